@@ -1,0 +1,222 @@
+#include "platform/fake/fake_platform.h"
+
+#include <algorithm>
+
+namespace mirevo::platform {
+
+bool FakePlatform::post(std::function<void()> task) {
+  if (ended_) return false;
+  tasks_.push_back(std::move(task));
+  return true;
+}
+
+void FakePlatform::run() {
+  running_ = true;
+  while (running_ && !tasks_.empty()) runPending();
+  running_ = false;
+}
+
+int FakePlatform::runPending() {
+  int n = 0;
+  while (!tasks_.empty()) {
+    auto task = std::move(tasks_.front());
+    tasks_.pop_front();
+    task();
+    ++n;
+  }
+  return n;
+}
+
+bool FakePlatform::prepareEnvironment(const EnvironmentSpec& spec, std::string*) {
+  environment = spec;
+  return true;
+}
+
+WindowId FakePlatform::createWindow(const WindowSpec& spec, WindowObserver* observer) {
+  WindowId id = nextWindow_++;
+  Window w;
+  w.spec = spec;
+  w.observer = observer;
+  w.title = spec.title;
+  w.client = spec.size;
+  windows_[id] = std::move(w);
+  return id;
+}
+
+void FakePlatform::destroyWindow(WindowId id) {
+  for (auto it = views_.begin(); it != views_.end();) {
+    if (it->second.window == id) it = views_.erase(it);
+    else ++it;
+  }
+  windows_.erase(id);
+}
+
+void FakePlatform::setWindowTitle(WindowId id, std::string_view title) {
+  if (auto* w = window(id)) w->title = std::string(title);
+}
+
+Size FakePlatform::clientSize(WindowId id) const {
+  auto it = windows_.find(id);
+  return it == windows_.end() ? Size{} : it->second.client;
+}
+
+double FakePlatform::scaleFactor(WindowId id) const {
+  auto it = windows_.find(id);
+  return it == windows_.end() ? 1.0 : it->second.scale;
+}
+
+bool FakePlatform::isMaximized(WindowId id) const {
+  auto it = windows_.find(id);
+  return it != windows_.end() && it->second.maximized;
+}
+
+bool FakePlatform::isMinimized(WindowId id) const {
+  auto it = windows_.find(id);
+  return it != windows_.end() && it->second.minimized;
+}
+
+bool FakePlatform::isForeground(WindowId id) const {
+  auto it = windows_.find(id);
+  return it != windows_.end() && it->second.foreground;
+}
+
+void FakePlatform::minimize(WindowId id) {
+  if (auto* w = window(id)) w->minimized = true;
+}
+
+void FakePlatform::toggleMaximize(WindowId id) {
+  if (auto* w = window(id)) w->maximized = !w->maximized;
+}
+
+void FakePlatform::setFullscreen(WindowId id, bool on) {
+  if (auto* w = window(id)) w->fullscreen = on;
+}
+
+void FakePlatform::present(WindowId id) {
+  if (auto* w = window(id)) {
+    w->minimized = false;
+    ++w->presented;
+    for (auto& [other, ow] : windows_) ow.foreground = other == id;
+  }
+}
+
+void FakePlatform::beginMove(WindowId id) {
+  if (auto* w = window(id)) w->calls.push_back("beginMove");
+}
+
+void FakePlatform::beginResize(WindowId id, ResizeEdge edge) {
+  if (auto* w = window(id)) w->calls.push_back("beginResize:" + std::to_string(static_cast<int>(edge)));
+}
+
+void FakePlatform::continueDrag(WindowId id) {
+  if (auto* w = window(id)) w->calls.push_back("continueDrag");
+}
+
+ViewId FakePlatform::createView(const ViewSpec& spec, ViewObserver* observer, std::string* error) {
+  if (failNextViews > 0 || !window(spec.window)) {
+    if (failNextViews > 0) --failNextViews;
+    if (error) *error = window(spec.window) ? failText : "no such window";
+    return 0;
+  }
+  ViewId id = nextView_++;
+  View v;
+  v.spec = spec;
+  v.observer = observer;
+  v.window = spec.window;
+  v.url = spec.url;
+  v.bounds = spec.bounds;
+  v.visible = spec.visible;
+  v.devtoolsAllowed = spec.devtoolsAllowed;
+  v.passwordSaving = spec.passwordSaving;
+  if (!spec.url.empty()) v.loads.push_back(spec.url);
+  views_[id] = std::move(v);
+  return id;
+}
+
+void FakePlatform::destroyView(ViewId id) { views_.erase(id); }
+
+bool FakePlatform::moveView(ViewId id, WindowId to) {
+  auto* v = view(id);
+  if (!v || !window(to)) return false;
+  v->window = to;
+  return true;
+}
+
+void FakePlatform::setBounds(ViewId id, Rect bounds) {
+  if (auto* v = view(id)) v->bounds = bounds;
+}
+
+void FakePlatform::setVisible(ViewId id, bool visible) {
+  if (auto* v = view(id)) v->visible = visible;
+}
+
+void FakePlatform::loadUrl(ViewId id, std::string_view url) {
+  if (auto* v = view(id)) {
+    v->url = std::string(url);
+    v->loads.emplace_back(url);
+  }
+}
+
+void FakePlatform::reload(ViewId id) {
+  if (auto* v = view(id)) ++v->reloads;
+}
+
+void FakePlatform::runScript(ViewId id, std::string_view script, ScriptCompletion done) {
+  auto* v = view(id);
+  if (!v) return;
+  v->scripts.emplace_back(script);
+  if (!done) return;
+  std::optional<std::string> result;
+  for (const auto& [prefix, value] : scriptResults) {
+    if (script.substr(0, prefix.size()) == prefix) result = value;
+  }
+  post([done = std::move(done), result] { done(result); });
+}
+
+std::string FakePlatform::currentUrl(ViewId id) const {
+  auto it = views_.find(id);
+  return it == views_.end() ? std::string() : it->second.url;
+}
+
+void FakePlatform::setZoom(ViewId id, double factor) {
+  if (auto* v = view(id)) v->zoom = factor;
+}
+
+void FakePlatform::setMuted(ViewId id, bool muted) {
+  if (auto* v = view(id)) v->muted = muted;
+}
+
+void FakePlatform::setDevtoolsAllowed(ViewId id, bool allowed) {
+  if (auto* v = view(id)) v->devtoolsAllowed = allowed;
+}
+
+void FakePlatform::setPasswordSaving(ViewId id, bool on) {
+  if (auto* v = view(id)) v->passwordSaving = on;
+}
+
+FakePlatform::Window* FakePlatform::window(WindowId id) {
+  auto it = windows_.find(id);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+FakePlatform::View* FakePlatform::view(ViewId id) {
+  auto it = views_.find(id);
+  return it == views_.end() ? nullptr : &it->second;
+}
+
+std::vector<ViewId> FakePlatform::viewsOf(WindowId id) const {
+  std::vector<ViewId> out;
+  for (const auto& [vid, v] : views_) {
+    if (v.window == id) out.push_back(vid);
+  }
+  return out;
+}
+
+void FakePlatform::resize(WindowId id, Size client) {
+  auto* w = window(id);
+  if (!w) return;
+  w->client = client;
+  if (w->observer) w->observer->onWindowResized(id);
+}
+
+}  // namespace mirevo::platform

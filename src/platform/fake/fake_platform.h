@@ -1,0 +1,118 @@
+#pragma once
+// The in-memory test double of the platform: records every call, keeps the state a real
+// engine would report (address, bounds, visibility, zoom, ...), and lets tests fire the
+// engine's events through the stored observers. Posted tasks run when the test says so.
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace mirevo::platform {
+
+class FakePlatform : public Platform {
+ public:
+  struct Window {
+    WindowSpec spec;
+    WindowObserver* observer = nullptr;
+    std::string title;
+    Size client{1280, 820};
+    double scale = 1.0;
+    bool maximized = false, minimized = false, fullscreen = false, foreground = false;
+    int presented = 0;
+    std::vector<std::string> calls;  // "beginMove", "beginResize:3", "continueDrag", ...
+  };
+  struct View {
+    ViewSpec spec;
+    ViewObserver* observer = nullptr;
+    WindowId window = 0;
+    std::string url;
+    Rect bounds;
+    bool visible = false;
+    double zoom = 1.0;
+    bool muted = false;
+    bool devtoolsAllowed = false;
+    bool passwordSaving = false;
+    int reloads = 0;
+    std::vector<std::string> loads;    // every loadUrl, in order
+    std::vector<std::string> scripts;  // every runScript, in order
+  };
+
+  // --- Platform ---
+  bool post(std::function<void()> task) override;
+  void run() override;
+  void quit() override { running_ = false; ended_ = true; }
+  bool prepareEnvironment(const EnvironmentSpec& spec, std::string* error) override;
+  void setOriginHandler(OriginHandler* handler) override { originHandler = handler; }
+  std::string engineVersion() const override { return engine; }
+
+  WindowId createWindow(const WindowSpec& spec, WindowObserver* observer) override;
+  void destroyWindow(WindowId) override;
+  void setWindowTitle(WindowId, std::string_view title) override;
+  Size clientSize(WindowId) const override;
+  double scaleFactor(WindowId) const override;
+  bool isMaximized(WindowId) const override;
+  bool isMinimized(WindowId) const override;
+  bool isForeground(WindowId) const override;
+  void minimize(WindowId) override;
+  void toggleMaximize(WindowId) override;
+  void setFullscreen(WindowId, bool on) override;
+  void present(WindowId) override;
+  void beginMove(WindowId) override;
+  void beginResize(WindowId, ResizeEdge edge) override;
+  void continueDrag(WindowId) override;
+  std::optional<Point> pointer() const override { return pointerPos; }
+
+  ViewId createView(const ViewSpec& spec, ViewObserver* observer, std::string* error) override;
+  void destroyView(ViewId) override;
+  bool moveView(ViewId, WindowId to) override;
+  void setBounds(ViewId, Rect bounds) override;
+  void setVisible(ViewId, bool visible) override;
+  void focus(ViewId id) override { focusedView = id; }
+  void loadUrl(ViewId, std::string_view url) override;
+  void reload(ViewId) override;
+  void runScript(ViewId, std::string_view script, ScriptCompletion done) override;
+  std::string currentUrl(ViewId) const override;
+  void setZoom(ViewId, double factor) override;
+  void setMuted(ViewId, bool muted) override;
+  void setDevtoolsAllowed(ViewId, bool allowed) override;
+  void setPasswordSaving(ViewId, bool on) override;
+  void resolveNavigation(NavigationId id, bool allow) override { resolvedNavigations.emplace_back(id, allow); }
+  void setTrackingPrevention(bool strict) override { trackingStrict = strict; }
+
+  // --- Test controls ---
+  // Runs posted tasks until none is left (tasks may post more). Returns how many ran.
+  int runPending();
+  Window* window(WindowId id);
+  View* view(ViewId id);
+  const std::map<WindowId, Window>& windows() const { return windows_; }
+  const std::map<ViewId, View>& views() const { return views_; }
+  // Views of a window in creation order.
+  std::vector<ViewId> viewsOf(WindowId id) const;
+  // Simulates a resize by the user: sets the client size and notifies the observer.
+  void resize(WindowId id, Size client);
+
+  // Failure injection: the next `n` createView calls fail with `failText`.
+  int failNextViews = 0;
+  std::string failText = "engine unavailable";
+  // Answers for runScript completions: script prefix -> JSON result.
+  std::map<std::string, std::string> scriptResults;
+
+  OriginHandler* originHandler = nullptr;
+  std::optional<EnvironmentSpec> environment;
+  std::string engine = "2.50-fake";
+  std::optional<Point> pointerPos;
+  bool trackingStrict = true;
+  ViewId focusedView = 0;
+  std::vector<std::pair<NavigationId, bool>> resolvedNavigations;
+
+ private:
+  std::deque<std::function<void()>> tasks_;
+  std::map<WindowId, Window> windows_;
+  std::map<ViewId, View> views_;
+  std::uint64_t nextWindow_ = 1, nextView_ = 1;
+  bool running_ = false, ended_ = false;
+};
+
+}  // namespace mirevo::platform

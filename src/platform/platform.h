@@ -1,0 +1,233 @@
+#pragma once
+// The one interface between the browser and its web engine and window system.
+//
+// The host (src/host) drives windows and web views only through this interface; the real
+// implementation (src/platform/webkitgtk) maps it onto GTK 3 + WebKitGTK, and the test
+// double (src/platform/fake) records calls and lets tests fire engine events. No engine or
+// toolkit type ever crosses this header.
+//
+// Threading: every member is called on the main thread, except post(), which any thread
+// may call. Observers are called on the main thread, between passes of the event loop.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace mirevo::platform {
+
+using WindowId = std::uint64_t;  // 0 = none
+using ViewId = std::uint64_t;    // 0 = none
+using NavigationId = std::uint64_t;
+
+struct Point {
+  double x = 0, y = 0;
+};
+struct Size {
+  double w = 0, h = 0;
+  bool operator==(const Size&) const = default;
+};
+struct Rect {
+  double x = 0, y = 0, w = 0, h = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// ---------------------------------------------------------------------------------------
+// Windows
+
+struct WindowSpec {
+  std::string title = "Mirevo";
+  Size size{1280, 820};     // inner size, logical pixels
+  Size minSize{520, 360};   // inner size, logical pixels
+  // Top-left corner in screen coordinates (logical pixels). Without one the window is
+  // centred in the work area of the monitor under the pointer.
+  std::optional<Point> position;
+  bool frameless = true;    // the chrome page draws title bar and frame itself
+};
+
+// Edges for a system resize, numbered as the chrome names them.
+enum class ResizeEdge { West = 1, East, North, NorthWest, NorthEast, South, SouthWest, SouthEast };
+
+class WindowObserver {
+ public:
+  virtual ~WindowObserver() = default;
+  virtual void onWindowResized(WindowId) {}
+  virtual void onWindowScaleChanged(WindowId) {}
+  virtual void onWindowCloseRequested(WindowId) {}
+  virtual void onWindowFocused(WindowId) {}
+  // Maximised, minimised or fullscreen state changed.
+  virtual void onWindowStateChanged(WindowId) {}
+};
+
+// ---------------------------------------------------------------------------------------
+// Web views
+
+enum class ViewRole { Chrome, Tab, Ai, Notify };
+
+struct ViewSpec {
+  ViewRole role = ViewRole::Tab;
+  WindowId window = 0;
+  std::string url;
+  Rect bounds;
+  bool visible = true;
+  bool privateMode = false;     // nothing of the page is kept after the view closes
+  bool devtoolsAllowed = false;
+  bool passwordSaving = false;
+  // Scripts run at document start in every frame of every page of this view.
+  std::vector<std::string> documentStartScripts;
+};
+
+// A message a document posted with window.ipc.postMessage(text). `senderUrl` is the address
+// of the document that posted it as the engine knows it; a page cannot choose it.
+struct WebMessage {
+  std::string text;
+  std::string senderUrl;
+  bool mainFrame = true;
+};
+
+struct NavigationRequest {
+  NavigationId id = 0;
+  std::string url;          // as the engine parsed it
+  bool mainFrame = true;    // false for a document load inside a frame
+  bool redirect = false;
+  bool userGesture = false;
+};
+
+enum class NavigationVerdict {
+  Allow,
+  Cancel,
+  // The observer keeps the navigation waiting and answers later with resolveNavigation().
+  Defer,
+};
+
+class ViewObserver {
+ public:
+  virtual ~ViewObserver() = default;
+  virtual void onMessage(ViewId, const WebMessage&) {}
+  virtual void onTitleChanged(ViewId, const std::string& /*title*/) {}
+  // A top-level navigation began (started) or completed (finished; failed = it did not load).
+  virtual void onLoadStarted(ViewId, const std::string& /*url*/) {}
+  virtual void onLoadFinished(ViewId, const std::string& /*url*/, bool /*failed*/) {}
+  // Decides a document navigation before any byte of it is requested.
+  virtual NavigationVerdict onNavigationStarting(ViewId, const NavigationRequest&) { return NavigationVerdict::Allow; }
+  // The page asked for a new window; the engine's own window is never opened.
+  virtual void onNewWindowRequested(ViewId, const std::string& /*url*/) {}
+  virtual void onFullscreenChanged(ViewId, bool /*on*/) {}
+  // The view's web process ended unexpectedly.
+  virtual void onViewCrashed(ViewId) {}
+};
+
+// Called with the script's result as JSON text, or nothing when it failed or gave undefined.
+using ScriptCompletion = std::function<void(std::optional<std::string>)>;
+
+// ---------------------------------------------------------------------------------------
+// The internal origin
+
+struct OriginRequest {
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  bool routeFlag = false;  // set only for the hidden AI view
+};
+
+struct OriginResponse {
+  int status = 200;
+  std::string reason = "OK";
+  std::vector<std::pair<std::string, std::string>> headers;  // includes Content-Type
+  // Either a view into bytes that live for the whole process (the asset tree), or owned bytes.
+  std::string_view staticBody;
+  std::string ownedBody;
+  bool useStaticBody = false;
+
+  std::string_view body() const { return useStaticBody ? staticBody : std::string_view(ownedBody); }
+};
+
+// Answers one request exactly once; may be called from any thread.
+class OriginResponder {
+ public:
+  virtual ~OriginResponder() = default;
+  virtual void respond(OriginResponse response) = 0;
+};
+
+class OriginHandler {
+ public:
+  virtual ~OriginHandler() = default;
+  virtual void handle(const OriginRequest& request, std::shared_ptr<OriginResponder> responder) = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// The engine environment, prepared once before the first web view.
+
+struct EnvironmentSpec {
+  std::string profileDir;          // the engine's data and cache folder
+  std::string extensionDir;        // folder of the web process extension
+  std::string extensionInitJson;   // payload the extension receives at start
+  bool blockThirdPartyCookies = true;
+  std::string proxyUrl;            // scheme://host[:port], empty for none
+  bool ephemeral = false;          // keep nothing on disk (used by --headless)
+};
+
+// ---------------------------------------------------------------------------------------
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Event loop. post() may be called from any thread; it returns false once the loop ended.
+  virtual bool post(std::function<void()> task) = 0;
+  virtual void run() = 0;
+  virtual void quit() = 0;
+
+  // Must be called once before the first view. Returns false with a reason when the engine
+  // cannot start.
+  virtual bool prepareEnvironment(const EnvironmentSpec& spec, std::string* error) = 0;
+  virtual void setOriginHandler(OriginHandler* handler) = 0;
+  virtual std::string engineVersion() const = 0;
+
+  // Windows.
+  virtual WindowId createWindow(const WindowSpec& spec, WindowObserver* observer) = 0;
+  virtual void destroyWindow(WindowId) = 0;
+  virtual void setWindowTitle(WindowId, std::string_view title) = 0;
+  virtual Size clientSize(WindowId) const = 0;  // logical pixels
+  virtual double scaleFactor(WindowId) const = 0;
+  virtual bool isMaximized(WindowId) const = 0;
+  virtual bool isMinimized(WindowId) const = 0;
+  virtual bool isForeground(WindowId) const = 0;
+  virtual void minimize(WindowId) = 0;
+  virtual void toggleMaximize(WindowId) = 0;
+  virtual void setFullscreen(WindowId, bool on) = 0;
+  // Restores a minimised window and brings it to the front.
+  virtual void present(WindowId) = 0;
+  // Starts the system move or resize loop from the current pointer press.
+  virtual void beginMove(WindowId) = 0;
+  virtual void beginResize(WindowId, ResizeEdge edge) = 0;
+  // Hands the pointer's ongoing drag over to the window, so the user keeps dragging it.
+  virtual void continueDrag(WindowId) = 0;
+  // Screen position of the pointer in logical pixels, when it can be read.
+  virtual std::optional<Point> pointer() const = 0;
+
+  // Views. createView returns 0 and fills `error` when the view cannot be made.
+  virtual ViewId createView(const ViewSpec& spec, ViewObserver* observer, std::string* error) = 0;
+  virtual void destroyView(ViewId) = 0;
+  // Moves a live view into another window without reloading its page.
+  virtual bool moveView(ViewId, WindowId to) = 0;
+  virtual void setBounds(ViewId, Rect bounds) = 0;
+  virtual void setVisible(ViewId, bool visible) = 0;
+  virtual void focus(ViewId) = 0;
+  virtual void loadUrl(ViewId, std::string_view url) = 0;
+  virtual void reload(ViewId) = 0;
+  virtual void runScript(ViewId, std::string_view script, ScriptCompletion done = {}) = 0;
+  // The address the engine shows for the view's page ("" when it has none).
+  virtual std::string currentUrl(ViewId) const = 0;
+  virtual void setZoom(ViewId, double factor) = 0;
+  virtual void setMuted(ViewId, bool muted) = 0;
+  virtual void setDevtoolsAllowed(ViewId, bool allowed) = 0;
+  virtual void setPasswordSaving(ViewId, bool on) = 0;
+  virtual void resolveNavigation(NavigationId, bool allow) = 0;
+  // Tracking prevention of the shared profile: strict or balanced.
+  virtual void setTrackingPrevention(bool strict) = 0;
+};
+
+}  // namespace mirevo::platform
