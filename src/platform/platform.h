@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/origin/origin_types.h"
+
 namespace mirevo::platform {
 
 using WindowId = std::uint64_t;  // 0 = none
@@ -88,10 +90,12 @@ struct WebMessage {
   bool mainFrame = true;
 };
 
+// A document navigation in some frame of a view, before anything of it is requested. The
+// engine does not say here which frame navigates; decisions that depend on that are made in
+// the web process, where each document request carries its destination (see webproc).
 struct NavigationRequest {
   NavigationId id = 0;
   std::string url;          // as the engine parsed it
-  bool mainFrame = true;    // false for a document load inside a frame
   bool redirect = false;
   bool userGesture = false;
 };
@@ -118,6 +122,8 @@ class ViewObserver {
   virtual void onFullscreenChanged(ViewId, bool /*on*/) {}
   // The view's web process ended unexpectedly.
   virtual void onViewCrashed(ViewId) {}
+  // A named report of the web process extension about this view's pages.
+  virtual void onReport(ViewId, const std::string& /*name*/, const std::string& /*json*/) {}
 };
 
 // Called with the script's result as JSON text, or nothing when it failed or gave undefined.
@@ -126,36 +132,10 @@ using ScriptCompletion = std::function<void(std::optional<std::string>)>;
 // ---------------------------------------------------------------------------------------
 // The internal origin
 
-struct OriginRequest {
-  std::string url;
-  std::vector<std::pair<std::string, std::string>> headers;
-  bool routeFlag = false;  // set only for the hidden AI view
-};
-
-struct OriginResponse {
-  int status = 200;
-  std::string reason = "OK";
-  std::vector<std::pair<std::string, std::string>> headers;  // includes Content-Type
-  // Either a view into bytes that live for the whole process (the asset tree), or owned bytes.
-  std::string_view staticBody;
-  std::string ownedBody;
-  bool useStaticBody = false;
-
-  std::string_view body() const { return useStaticBody ? staticBody : std::string_view(ownedBody); }
-};
-
-// Answers one request exactly once; may be called from any thread.
-class OriginResponder {
- public:
-  virtual ~OriginResponder() = default;
-  virtual void respond(OriginResponse response) = 0;
-};
-
-class OriginHandler {
- public:
-  virtual ~OriginHandler() = default;
-  virtual void handle(const OriginRequest& request, std::shared_ptr<OriginResponder> responder) = 0;
-};
+using origin::OriginHandler;
+using origin::OriginRequest;
+using origin::OriginResponder;
+using origin::OriginResponse;
 
 // ---------------------------------------------------------------------------------------
 // The engine environment, prepared once before the first web view.
@@ -228,6 +208,13 @@ class Platform {
   virtual void resolveNavigation(NavigationId, bool allow) = 0;
   // Tracking prevention of the shared profile: strict or balanced.
   virtual void setTrackingPrevention(bool strict) = 0;
+
+  // Publishes named state to every web process, now and to those started later.
+  virtual void publishState(std::string_view name, std::string_view json) = 0;
+
+  // Renders the window as the user sees it (the chrome and the visible views over it) and
+  // hands over PNG bytes, or nothing when it could not be drawn.
+  virtual void snapshotWindow(WindowId, std::function<void(std::optional<std::string>)> done) = 0;
 };
 
 }  // namespace mirevo::platform

@@ -80,6 +80,14 @@ class FakePlatform : public Platform {
   void setPasswordSaving(ViewId, bool on) override;
   void resolveNavigation(NavigationId id, bool allow) override { resolvedNavigations.emplace_back(id, allow); }
   void setTrackingPrevention(bool strict) override { trackingStrict = strict; }
+  void publishState(std::string_view name, std::string_view json) override {
+    published[std::string(name)] = std::string(json);
+  }
+  void snapshotWindow(WindowId id, std::function<void(std::optional<std::string>)> done) override {
+    std::optional<std::string> png;
+    if (window(id)) png = std::string("\x89PNG fake");
+    post([done = std::move(done), png] { done(png); });
+  }
 
   // --- Test controls ---
   // Runs posted tasks until none is left (tasks may post more). Returns how many ran.
@@ -106,6 +114,7 @@ class FakePlatform : public Platform {
   bool trackingStrict = true;
   ViewId focusedView = 0;
   std::vector<std::pair<NavigationId, bool>> resolvedNavigations;
+  std::map<std::string, std::string> published;
 
  private:
   std::deque<std::function<void()>> tasks_;

@@ -1,0 +1,100 @@
+#pragma once
+// The real platform: GTK 3 windows holding WebKitGTK web views.
+//
+// Each browser window is an undecorated GtkWindow whose only child is a GtkLayout; the
+// chrome view and the tab views are children of that layout at the bounds the host gives
+// (later children draw above earlier ones, so tab views lie over the chrome's stage).
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+
+namespace mirevo::platform {
+
+class WebKitPlatform final : public Platform {
+ public:
+  WebKitPlatform();
+  ~WebKitPlatform() override;
+
+  bool post(std::function<void()> task) override;
+  void run() override;
+  void quit() override;
+
+  bool prepareEnvironment(const EnvironmentSpec& spec, std::string* error) override;
+  void setOriginHandler(OriginHandler* handler) override { originHandler_ = handler; }
+  std::string engineVersion() const override;
+
+  WindowId createWindow(const WindowSpec& spec, WindowObserver* observer) override;
+  void destroyWindow(WindowId) override;
+  void setWindowTitle(WindowId, std::string_view title) override;
+  Size clientSize(WindowId) const override;
+  double scaleFactor(WindowId) const override;
+  bool isMaximized(WindowId) const override;
+  bool isMinimized(WindowId) const override;
+  bool isForeground(WindowId) const override;
+  void minimize(WindowId) override;
+  void toggleMaximize(WindowId) override;
+  void setFullscreen(WindowId, bool on) override;
+  void present(WindowId) override;
+  void beginMove(WindowId) override;
+  void beginResize(WindowId, ResizeEdge edge) override;
+  void continueDrag(WindowId) override;
+  std::optional<Point> pointer() const override;
+
+  ViewId createView(const ViewSpec& spec, ViewObserver* observer, std::string* error) override;
+  void destroyView(ViewId) override;
+  bool moveView(ViewId, WindowId to) override;
+  void setBounds(ViewId, Rect bounds) override;
+  void setVisible(ViewId, bool visible) override;
+  void focus(ViewId) override;
+  void loadUrl(ViewId, std::string_view url) override;
+  void reload(ViewId) override;
+  void runScript(ViewId, std::string_view script, ScriptCompletion done) override;
+  std::string currentUrl(ViewId) const override;
+  void setZoom(ViewId, double factor) override;
+  void setMuted(ViewId, bool muted) override;
+  void setDevtoolsAllowed(ViewId, bool allowed) override;
+  void setPasswordSaving(ViewId, bool on) override;
+  void resolveNavigation(NavigationId, bool allow) override;
+  void setTrackingPrevention(bool strict) override;
+  void publishState(std::string_view name, std::string_view json) override;
+  void snapshotWindow(WindowId, std::function<void(std::optional<std::string>)> done) override;
+
+  // The program icon (PNG files of several sizes) for every window created later.
+  void setIcons(std::vector<std::string> pngs) { icons_ = std::move(pngs); }
+
+  // Internal: signal handlers reach the platform through these.
+  struct WindowRec;
+  struct ViewRec;
+  ViewRec* viewRec(ViewId id);
+  WindowRec* windowRec(WindowId id);
+  ViewId viewIdOf(WebKitWebView* view) const;
+  NavigationId newNavigationId() { return nextNavigation_++; }
+  void holdNavigation(NavigationId id, WebKitPolicyDecision* decision);
+  void handleSchemeRequest(WebKitURISchemeRequest* request);
+  std::map<std::string, std::string>& publishedState() { return published_; }
+
+ private:
+  void applyIcons(GtkWidget* window);
+
+  std::atomic<bool> ended_{false};
+  bool running_ = false;
+  OriginHandler* originHandler_ = nullptr;
+  WebKitWebContext* context_ = nullptr;
+  std::map<WindowId, std::unique_ptr<WindowRec>> windows_;
+  std::map<ViewId, std::unique_ptr<ViewRec>> views_;
+  std::map<NavigationId, WebKitPolicyDecision*> heldNavigations_;
+  std::map<std::string, std::string> published_;
+  std::vector<std::string> icons_;
+  std::uint64_t nextWindow_ = 1, nextView_ = 1, nextNavigation_ = 1;
+};
+
+}  // namespace mirevo::platform

@@ -1,0 +1,296 @@
+// Web views: creation, placement, navigation, scripts and the engine's view signals.
+#include "core/webproc/channel.h"
+#include "platform/webkitgtk/webkit_records.h"
+
+namespace mirevo::platform {
+
+namespace {
+
+using ViewRec = WebKitPlatform::ViewRec;
+
+gboolean onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  auto* rec = static_cast<ViewRec*>(data);
+  const char* name = webkit_user_message_get_name(message);
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (!rec->observer || !params) return TRUE;
+  if (g_strcmp0(name, webproc::kIpcMessage) == 0 && g_variant_is_of_type(params, G_VARIANT_TYPE("(ssb)"))) {
+    const char* text = nullptr;
+    const char* sender = nullptr;
+    gboolean mainFrame = FALSE;
+    g_variant_get(params, "(&s&sb)", &text, &sender, &mainFrame);
+    rec->observer->onMessage(rec->id, WebMessage{text, sender, mainFrame != FALSE});
+  } else if (g_strcmp0(name, webproc::kReportMessage) == 0 && g_variant_is_of_type(params, G_VARIANT_TYPE("(ss)"))) {
+    const char* report = nullptr;
+    const char* json = nullptr;
+    g_variant_get(params, "(&s&s)", &report, &json);
+    rec->observer->onReport(rec->id, report, json);
+  }
+  return TRUE;
+}
+
+void onTitle(WebKitWebView* view, GParamSpec*, gpointer data) {
+  auto* rec = static_cast<ViewRec*>(data);
+  const char* title = webkit_web_view_get_title(view);
+  if (rec->observer) rec->observer->onTitleChanged(rec->id, title ? title : "");
+}
+
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+  auto* rec = static_cast<ViewRec*>(data);
+  // A navigation that was cancelled or replaced did not fail: the site was never asked.
+  const bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                         g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+  if (!cancelled) rec->loadFailed = true;
+  return FALSE;
+}
+
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* rec = static_cast<ViewRec*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  if (!rec->observer) return;
+  if (event == WEBKIT_LOAD_STARTED) {
+    rec->loadFailed = false;
+    rec->observer->onLoadStarted(rec->id, uri ? uri : "");
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    rec->observer->onLoadFinished(rec->id, uri ? uri : "", rec->loadFailed);
+  }
+}
+
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  auto* rec = static_cast<ViewRec*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // The page never opens a window of its own; the host decides what to open.
+    webkit_policy_decision_ignore(decision);
+    if (rec->observer && uri) rec->observer->onNewWindowRequested(rec->id, uri);
+    return TRUE;
+  }
+  if (!rec->observer) return FALSE;
+  NavigationRequest nav;
+  nav.id = rec->platform->newNavigationId();
+  nav.url = uri ? uri : "";
+  nav.redirect = webkit_navigation_action_is_redirect(action);
+  nav.userGesture = webkit_navigation_action_is_user_gesture(action);
+  switch (rec->observer->onNavigationStarting(rec->id, nav)) {
+    case NavigationVerdict::Allow: webkit_policy_decision_use(decision); break;
+    case NavigationVerdict::Cancel: webkit_policy_decision_ignore(decision); break;
+    case NavigationVerdict::Defer: rec->platform->holdNavigation(nav.id, decision); break;
+  }
+  return TRUE;
+}
+
+GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;  // new windows are opened by the host, never by the engine
+}
+
+gboolean onEnterFullscreen(WebKitWebView*, gpointer data) {
+  auto* rec = static_cast<ViewRec*>(data);
+  if (rec->observer) rec->observer->onFullscreenChanged(rec->id, true);
+  return TRUE;  // the host decides whether the window itself goes fullscreen
+}
+
+gboolean onLeaveFullscreen(WebKitWebView*, gpointer data) {
+  auto* rec = static_cast<ViewRec*>(data);
+  if (rec->observer) rec->observer->onFullscreenChanged(rec->id, false);
+  return TRUE;
+}
+
+void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  auto* rec = static_cast<ViewRec*>(data);
+  if (rec->observer) rec->observer->onViewCrashed(rec->id);
+}
+
+gboolean onPermission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  // Nothing is granted without the user's answer; until questions exist, refuse.
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+gboolean onViewPress(GtkWidget*, GdkEventButton* event, gpointer data) {
+  auto* rec = static_cast<ViewRec*>(data);
+  rememberPress(rec->platform->windowRec(rec->window), event);
+  return FALSE;
+}
+
+}  // namespace
+
+void connectViewSignals(ViewRec* rec) {
+  GObject* v = G_OBJECT(rec->view);
+  g_signal_connect(v, "user-message-received", G_CALLBACK(onUserMessage), rec);
+  g_signal_connect(v, "notify::title", G_CALLBACK(onTitle), rec);
+  g_signal_connect(v, "load-failed", G_CALLBACK(onLoadFailed), rec);
+  g_signal_connect(v, "load-changed", G_CALLBACK(onLoadChanged), rec);
+  g_signal_connect(v, "decide-policy", G_CALLBACK(onDecidePolicy), rec);
+  g_signal_connect(v, "create", G_CALLBACK(onCreate), rec);
+  g_signal_connect(v, "enter-fullscreen", G_CALLBACK(onEnterFullscreen), rec);
+  g_signal_connect(v, "leave-fullscreen", G_CALLBACK(onLeaveFullscreen), rec);
+  g_signal_connect(v, "web-process-terminated", G_CALLBACK(onProcessTerminated), rec);
+  g_signal_connect(v, "permission-request", G_CALLBACK(onPermission), rec);
+  g_signal_connect(v, "button-press-event", G_CALLBACK(onViewPress), rec);
+}
+
+ViewId WebKitPlatform::createView(const ViewSpec& spec, ViewObserver* observer, std::string* error) {
+  WindowRec* window = windowRec(spec.window);
+  if (!context_ || !window) {
+    if (error) *error = !context_ ? "the engine environment is not ready" : "no such window";
+    return 0;
+  }
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (const auto& source : spec.documentStartScripts) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, spec.devtoolsAllowed);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
+  auto* widget = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
+                              "settings", settings, "is-ephemeral", spec.privateMode ? TRUE : FALSE, nullptr);
+  g_object_unref(settings);
+  g_object_unref(content);
+  if (!widget) {
+    if (error) *error = "the engine could not create a web view";
+    return 0;
+  }
+  auto rec = std::make_unique<ViewRec>();
+  rec->platform = this;
+  rec->id = nextView_++;
+  rec->view = WEBKIT_WEB_VIEW(widget);
+  rec->observer = observer;
+  rec->window = spec.window;
+  rec->role = spec.role;
+  g_object_ref_sink(rec->view);
+  g_object_set_data(G_OBJECT(rec->view), "mirevo-view-id", GSIZE_TO_POINTER(rec->id));
+  connectViewSignals(rec.get());
+  gtk_layout_put(GTK_LAYOUT(window->layout), GTK_WIDGET(rec->view), 0, 0);
+  ViewRec* raw = rec.get();
+  const ViewId id = rec->id;
+  views_[id] = std::move(rec);
+  setBounds(id, spec.bounds);
+  setVisible(id, spec.visible);
+  if (!spec.url.empty()) webkit_web_view_load_uri(raw->view, spec.url.c_str());
+  return id;
+}
+
+void WebKitPlatform::destroyView(ViewId id) {
+  auto it = views_.find(id);
+  if (it == views_.end()) return;
+  ViewRec* rec = it->second.get();
+  g_signal_handlers_disconnect_by_data(rec->view, rec);
+  if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(rec->view))) {
+    gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(rec->view));
+  }
+  webkit_web_view_try_close(rec->view);
+  g_object_unref(rec->view);
+  views_.erase(it);
+}
+
+bool WebKitPlatform::moveView(ViewId id, WindowId to) {
+  ViewRec* rec = viewRec(id);
+  WindowRec* target = windowRec(to);
+  if (!rec || !target) return false;
+  GtkWidget* widget = GTK_WIDGET(rec->view);
+  // The view keeps its page and web process; only the widget changes parents.
+  g_object_ref(widget);
+  if (GtkWidget* parent = gtk_widget_get_parent(widget)) gtk_container_remove(GTK_CONTAINER(parent), widget);
+  gtk_layout_put(GTK_LAYOUT(target->layout), widget, static_cast<int>(rec->bounds.x), static_cast<int>(rec->bounds.y));
+  g_object_unref(widget);
+  rec->window = to;
+  return true;
+}
+
+void WebKitPlatform::setBounds(ViewId id, Rect bounds) {
+  ViewRec* rec = viewRec(id);
+  if (!rec) return;
+  rec->bounds = bounds;
+  GtkWidget* widget = GTK_WIDGET(rec->view);
+  if (GtkWidget* parent = gtk_widget_get_parent(widget)) {
+    gtk_layout_move(GTK_LAYOUT(parent), widget, static_cast<int>(bounds.x), static_cast<int>(bounds.y));
+  }
+  gtk_widget_set_size_request(widget, std::max(1, static_cast<int>(bounds.w)), std::max(1, static_cast<int>(bounds.h)));
+}
+
+void WebKitPlatform::setVisible(ViewId id, bool visible) {
+  if (ViewRec* rec = viewRec(id)) {
+    rec->visible = visible;
+    gtk_widget_set_visible(GTK_WIDGET(rec->view), visible);
+  }
+}
+
+void WebKitPlatform::focus(ViewId id) {
+  if (ViewRec* rec = viewRec(id)) gtk_widget_grab_focus(GTK_WIDGET(rec->view));
+}
+
+void WebKitPlatform::loadUrl(ViewId id, std::string_view url) {
+  if (ViewRec* rec = viewRec(id)) webkit_web_view_load_uri(rec->view, std::string(url).c_str());
+}
+
+void WebKitPlatform::reload(ViewId id) {
+  if (ViewRec* rec = viewRec(id)) webkit_web_view_reload(rec->view);
+}
+
+namespace {
+struct ScriptCall {
+  ScriptCompletion done;
+};
+
+void onScriptDone(GObject* object, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
+  std::optional<std::string> json;
+  if (value) {
+    if (!jsc_value_is_undefined(value)) {
+      if (char* text = jsc_value_to_json(value, 0)) {
+        json = text;
+        g_free(text);
+      }
+    }
+    g_object_unref(value);
+  }
+  if (error) g_error_free(error);
+  if (call->done) call->done(json);
+}
+}  // namespace
+
+void WebKitPlatform::runScript(ViewId id, std::string_view script, ScriptCompletion done) {
+  ViewRec* rec = viewRec(id);
+  if (!rec) return;
+  auto* call = new ScriptCall{std::move(done)};
+  webkit_web_view_evaluate_javascript(rec->view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, onScriptDone, call);
+}
+
+std::string WebKitPlatform::currentUrl(ViewId id) const {
+  auto it = views_.find(id);
+  if (it == views_.end()) return {};
+  const char* uri = webkit_web_view_get_uri(it->second->view);
+  return uri ? uri : "";
+}
+
+void WebKitPlatform::setZoom(ViewId id, double factor) {
+  if (ViewRec* rec = viewRec(id)) webkit_web_view_set_zoom_level(rec->view, factor);
+}
+
+void WebKitPlatform::setMuted(ViewId id, bool muted) {
+  if (ViewRec* rec = viewRec(id)) webkit_web_view_set_is_muted(rec->view, muted);
+}
+
+void WebKitPlatform::setDevtoolsAllowed(ViewId id, bool allowed) {
+  if (ViewRec* rec = viewRec(id)) {
+    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(rec->view), allowed);
+  }
+}
+
+void WebKitPlatform::setPasswordSaving(ViewId, bool) {
+  // The engine keeps no passwords of its own on this platform, so there is nothing to switch.
+}
+
+}  // namespace mirevo::platform
