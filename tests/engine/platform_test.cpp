@@ -1,0 +1,142 @@
+// The real engine behind the platform interface: the internal origin, the sandboxed web
+// process extension and the message channel whose sender address a page cannot forge.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/origin/internal_origin.h"
+#include "engine_harness.h"
+#include "test_server.h"
+
+using namespace mirevo;
+using namespace mirevo::test;
+
+namespace {
+
+struct Recorder : platform::ViewObserver, platform::WindowObserver {
+  void onMessage(platform::ViewId, const platform::WebMessage& m) override { messages.push_back(m); }
+  void onTitleChanged(platform::ViewId, const std::string& t) override { title = t; }
+  void onLoadFinished(platform::ViewId, const std::string& url, bool failed) override {
+    finished.push_back(url);
+    lastFailed = failed;
+  }
+  void onNewWindowRequested(platform::ViewId, const std::string& url) override { newWindows.push_back(url); }
+
+  bool has(const std::string& text) const {
+    return std::any_of(messages.begin(), messages.end(), [&](const auto& m) { return m.text == text; });
+  }
+  const platform::WebMessage* find(const std::string& text) const {
+    for (const auto& m : messages) {
+      if (m.text == text) return &m;
+    }
+    return nullptr;
+  }
+
+  std::vector<platform::WebMessage> messages;
+  std::vector<std::string> finished, newWindows;
+  std::string title;
+  bool lastFailed = false;
+};
+
+struct Page {
+  explicit Page(const std::string& url) {
+    auto& p = enginePlatform();
+    window = p.createWindow(platform::WindowSpec{}, &recorder);
+    platform::ViewSpec spec;
+    spec.window = window;
+    spec.url = url;
+    spec.bounds = {0, 0, 800, 600};
+    std::string error;
+    view = p.createView(spec, &recorder, &error);
+    EXPECT_NE(view, 0u) << error;
+  }
+  ~Page() { enginePlatform().destroyWindow(window); }
+  Recorder recorder;
+  platform::WindowId window = 0;
+  platform::ViewId view = 0;
+};
+
+}  // namespace
+
+TEST(EnginePlatform, InternalOriginServesTheEmbeddedTree) {
+  Page page("mirevo://localhost/");
+  ASSERT_TRUE(spinUntil([&] { return !page.recorder.finished.empty(); }));
+  EXPECT_FALSE(page.recorder.lastFailed);
+  EXPECT_EQ(page.recorder.title, "New Tab");
+  EXPECT_EQ(evaluate(page.view, "location.href"), "\"mirevo://localhost/\"");
+  // The page's own script world has the channel, defined by the sandboxed extension.
+  EXPECT_EQ(evaluate(page.view, "typeof window.ipc.postMessage"), "\"function\"");
+}
+
+TEST(EnginePlatform, MissingInternalFileIs404NotFound) {
+  Page page("mirevo://localhost/ui/missing-file.html");
+  ASSERT_TRUE(spinUntil([&] { return !page.recorder.finished.empty(); }));
+  EXPECT_EQ(evaluate(page.view, "document.body.innerText.trim()"), "\"Not found\"");
+}
+
+TEST(EnginePlatform, InternalPagesAreKnownByTheirTrueAddress) {
+  addInternalPage("test/post.html", "<script>ipc.postMessage('internal')</script>");
+  Page page("mirevo://localhost/test/post.html?x=1");
+  ASSERT_TRUE(spinUntil([&] { return page.recorder.has("internal"); }));
+  const auto* m = page.recorder.find("internal");
+  EXPECT_EQ(m->senderUrl, "mirevo://localhost/test/post.html?x=1");
+  EXPECT_TRUE(m->mainFrame);
+}
+
+TEST(EnginePlatform, WebPagesCannotPassForTheInternalOrigin) {
+  addInternalPage("test/post.html", "<script>ipc.postMessage('internal')</script>");
+  TestServer server;
+  server.add("/frame.html",
+             "<script>ipc.postMessage('frame');"
+             "try { parent.ipc.postMessage('via-parent') } catch (e) { ipc.postMessage('parent-refused') }</script>");
+  server.add("/forge.html",
+             "<body><script>\n"
+             "const log = (m) => ipc.postMessage(m);\n"
+             "log('top');\n"
+             "try { history.pushState({}, '', 'mirevo://localhost/test/post.html'); log('pushState-allowed') }"
+             " catch (e) { log('pushState-refused') }\n"
+             "fetch('mirevo://localhost/pages/newtab.html').then(() => log('fetch-allowed'), () => log('fetch-refused'));\n"
+             "const f = document.createElement('iframe'); f.src = '" + server.otherOriginUrl("/frame.html") + "';"
+             " document.body.appendChild(f);\n"
+             "const g = document.createElement('iframe'); g.src = 'mirevo://localhost/test/post.html';"
+             " document.body.appendChild(g);\n"
+             "const b = document.createElement('iframe'); document.body.appendChild(b);\n"
+             "if (b.contentWindow.ipc) b.contentWindow.ipc.postMessage('blank');\n"
+             "window.open('mirevo://localhost/test/post.html');\n"
+             "setTimeout(() => { log('navigating'); location.href = 'mirevo://localhost/test/post.html' }, 300);\n"
+             "</script></body>");
+  Page page(server.url("/forge.html"));
+  ASSERT_TRUE(spinUntil([&] { return page.recorder.has("frame") && page.recorder.has("navigating"); }));
+  spinFor(1500);  // give any forged document time to load and speak
+
+  const auto& r = page.recorder;
+  EXPECT_TRUE(r.has("pushState-refused"));
+  EXPECT_TRUE(r.has("fetch-refused"));
+  EXPECT_TRUE(r.has("parent-refused"));
+  EXPECT_FALSE(r.has("internal")) << "an internal page loaded inside a web page";
+  for (const auto& m : r.messages) {
+    EXPECT_FALSE(origin::isInternal(m.senderUrl)) << m.text << " came from " << m.senderUrl;
+  }
+  const auto* top = r.find("top");
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->senderUrl, server.url("/forge.html"));
+  EXPECT_TRUE(top->mainFrame);
+  const auto* frame = r.find("frame");
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->senderUrl, server.otherOriginUrl("/frame.html"));
+  EXPECT_FALSE(frame->mainFrame);
+  if (const auto* blank = r.find("blank")) {
+    EXPECT_EQ(blank->senderUrl, "about:blank");
+  }
+  // The page asked for a window; the engine opened none itself and told the host.
+  EXPECT_EQ(r.newWindows, std::vector<std::string>{"mirevo://localhost/test/post.html"});
+  EXPECT_EQ(evaluate(page.view, "location.href"), "\"" + server.url("/forge.html") + "\"");
+}
+
+TEST(EnginePlatform, ScriptsRunAndAnswerAsJson) {
+  Page page("mirevo://localhost/pages/newtab.html");
+  ASSERT_TRUE(spinUntil([&] { return !page.recorder.finished.empty(); }));
+  EXPECT_EQ(evaluate(page.view, "({a: 1, b: [true, 'x']})"), "{\"a\":1,\"b\":[true,\"x\"]}");
+  EXPECT_EQ(evaluate(page.view, "undefined"), "");
+  EXPECT_EQ(evaluate(page.view, "throw new Error('x')"), "");
+}
