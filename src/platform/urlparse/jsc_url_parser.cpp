@@ -2,15 +2,22 @@
 
 #include <jsc/jsc.h>
 
+#include <cstring>
 #include <string>
+
+extern "C" {
+extern const char mirevo_url_bundle[];
+extern const char mirevo_url_bundle_end[];
+}
 
 namespace mirevo::platform {
 
 namespace {
+
 constexpr const char* kParseFunction =
     "(function(input, base) {"
     "  try {"
-    "    var u = base ? new URL(input, base) : new URL(input);"
+    "    var u = base ? new WhatwgURL.URL(input, base) : new WhatwgURL.URL(input);"
     "    return [u.href, u.protocol, u.username, u.password, u.hostname, u.port, u.pathname, u.search, u.hash];"
     "  } catch (e) { return null; }"
     "})";
@@ -21,32 +28,37 @@ std::string toStdString(JSCValue* v) {
   g_free(s);
   return out;
 }
+
+bool usableText(const std::string& s) {
+  // JavaScript strings cannot carry invalid UTF-8 faithfully, and C strings stop at NUL.
+  return g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr) && s.find('\0') == std::string::npos;
+}
+
 }  // namespace
 
-struct JscUrlParser::Impl {
+struct WhatwgUrlParser::Impl {
   JSCContext* context = nullptr;
   JSCValue* function = nullptr;
 };
 
-JscUrlParser::JscUrlParser() : impl_(std::make_unique<Impl>()) {
+WhatwgUrlParser::WhatwgUrlParser() : impl_(std::make_unique<Impl>()) {
   impl_->context = jsc_context_new();
+  const gssize size = mirevo_url_bundle_end - mirevo_url_bundle;
+  JSCValue* loaded = jsc_context_evaluate(impl_->context, mirevo_url_bundle, size);
+  if (loaded) g_object_unref(loaded);
   impl_->function = jsc_context_evaluate(impl_->context, kParseFunction, -1);
 }
 
-JscUrlParser::~JscUrlParser() {
+WhatwgUrlParser::~WhatwgUrlParser() {
   if (impl_->function) g_object_unref(impl_->function);
   if (impl_->context) g_object_unref(impl_->context);
 }
 
-std::optional<url::Url> JscUrlParser::parse(std::string_view input, std::string_view base) const {
-  // JavaScript strings cannot carry invalid UTF-8 faithfully; such input is not a URL.
+std::optional<url::Url> WhatwgUrlParser::parse(std::string_view input, std::string_view base) const {
   std::string in(input), b(base);
-  if (!g_utf8_validate(in.data(), static_cast<gssize>(in.size()), nullptr) ||
-      !g_utf8_validate(b.data(), static_cast<gssize>(b.size()), nullptr) ||
-      in.find('\0') != std::string::npos || b.find('\0') != std::string::npos)
-    return std::nullopt;
-  JSCValue* result = jsc_value_function_call(impl_->function, G_TYPE_STRING, in.c_str(), G_TYPE_STRING,
-                                             b.c_str(), G_TYPE_NONE);
+  if (!usableText(in) || !usableText(b) || !impl_->function) return std::nullopt;
+  JSCValue* result = jsc_value_function_call(impl_->function, G_TYPE_STRING, in.c_str(), G_TYPE_STRING, b.c_str(),
+                                             G_TYPE_NONE);
   std::optional<url::Url> out;
   if (result && jsc_value_is_array(result)) {
     url::Url u;
@@ -60,13 +72,40 @@ std::optional<url::Url> JscUrlParser::parse(std::string_view input, std::string_
     out = std::move(u);
   }
   if (result) g_object_unref(result);
-  JSCException* ex = jsc_context_get_exception(impl_->context);
-  if (ex) jsc_context_clear_exception(impl_->context);
+  if (jsc_context_get_exception(impl_->context)) jsc_context_clear_exception(impl_->context);
   return out;
 }
 
+std::optional<url::Url> CanonicalUrlParser::parse(std::string_view input, std::string_view base) const {
+  std::string in(input);
+  if (!base.empty() || !usableText(in)) return threadUrlParser().parse(input, base);
+  GUri* uri = g_uri_parse(in.c_str(), G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_NON_DNS, nullptr);
+  const char* host = uri ? g_uri_get_host(uri) : nullptr;
+  if (!uri || !host || !*host) {
+    if (uri) g_uri_unref(uri);
+    return threadUrlParser().parse(input, base);
+  }
+  url::Url u;
+  u.href = in;
+  u.protocol = std::string(g_uri_get_scheme(uri)) + ":";
+  if (const char* user = g_uri_get_user(uri)) u.username = user;
+  if (const char* password = g_uri_get_password(uri)) u.password = password;
+  u.hostname = std::strchr(host, ':') ? "[" + std::string(host) + "]" : std::string(host);
+  if (g_uri_get_port(uri) >= 0) u.port = std::to_string(g_uri_get_port(uri));
+  u.pathname = g_uri_get_path(uri);
+  if (const char* query = g_uri_get_query(uri); query && *query) u.search = "?" + std::string(query);
+  if (const char* fragment = g_uri_get_fragment(uri); fragment && *fragment) u.hash = "#" + std::string(fragment);
+  g_uri_unref(uri);
+  return u;
+}
+
 const url::Parser& threadUrlParser() {
-  thread_local JscUrlParser parser;
+  thread_local WhatwgUrlParser parser;
+  return parser;
+}
+
+const url::Parser& canonicalUrlParser() {
+  static const CanonicalUrlParser parser;
   return parser;
 }
 

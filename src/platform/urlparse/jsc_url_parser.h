@@ -1,19 +1,26 @@
 #pragma once
-// The engine's own URL Standard parser (JavaScriptCore's URL class, which WebKit uses for
-// every load). It needs no display and no web view, so the address check of the command
-// line and the tests use exactly the parser the browser's engine uses.
+// URL parsers behind url::Parser.
+//
+// WhatwgUrlParser runs the URL Standard's reference implementation (the npm package
+// whatwg-url, bundled into the program) in a JavaScriptCore context: exact for any text a
+// person or a page may give, and slow (about 0.1-0.3 ms per address).
+//
+// CanonicalUrlParser is for addresses the engine has already parsed and serialised (the
+// URL of a request or a navigation): such a serialisation is a plain RFC 3986 URI, so
+// GLib's parser splits it exactly and fast; anything it cannot split goes to the WHATWG
+// parser.
 #include <memory>
 
 #include "core/url/url.h"
 
 namespace mirevo::platform {
 
-class JscUrlParser final : public url::Parser {
+class WhatwgUrlParser final : public url::Parser {
  public:
-  JscUrlParser();
-  ~JscUrlParser() override;
-  JscUrlParser(const JscUrlParser&) = delete;
-  JscUrlParser& operator=(const JscUrlParser&) = delete;
+  WhatwgUrlParser();
+  ~WhatwgUrlParser() override;
+  WhatwgUrlParser(const WhatwgUrlParser&) = delete;
+  WhatwgUrlParser& operator=(const WhatwgUrlParser&) = delete;
 
   std::optional<url::Url> parse(std::string_view input, std::string_view base = {}) const override;
 
@@ -22,7 +29,14 @@ class JscUrlParser final : public url::Parser {
   std::unique_ptr<Impl> impl_;
 };
 
-// One parser per thread (a JavaScript context must stay on the thread that made it).
+class CanonicalUrlParser final : public url::Parser {
+ public:
+  std::optional<url::Url> parse(std::string_view input, std::string_view base = {}) const override;
+};
+
+// One WHATWG parser per thread (a JavaScript context must stay on the thread that made it).
 const url::Parser& threadUrlParser();
+// The fast parser for engine-serialised addresses (falls back to threadUrlParser()).
+const url::Parser& canonicalUrlParser();
 
 }  // namespace mirevo::platform
