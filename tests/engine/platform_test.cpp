@@ -128,8 +128,8 @@ TEST(EnginePlatform, WebPagesCannotPassForTheInternalOrigin) {
   if (const auto* blank = r.find("blank")) {
     EXPECT_EQ(blank->senderUrl, "about:blank");
   }
-  // The page asked for a window; the engine opened none itself and told the host.
-  EXPECT_EQ(r.newWindows, std::vector<std::string>{"mirevo://localhost/test/post.html"});
+  // A web page cannot even ask for a window on the internal origin.
+  EXPECT_TRUE(r.newWindows.empty());
   EXPECT_EQ(evaluate(page.view, "location.href"), "\"" + server.url("/forge.html") + "\"");
 }
 

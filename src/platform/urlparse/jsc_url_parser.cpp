@@ -79,7 +79,8 @@ std::optional<url::Url> WhatwgUrlParser::parse(std::string_view input, std::stri
 std::optional<url::Url> CanonicalUrlParser::parse(std::string_view input, std::string_view base) const {
   std::string in(input);
   if (!base.empty() || !usableText(in)) return threadUrlParser().parse(input, base);
-  GUri* uri = g_uri_parse(in.c_str(), G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_NON_DNS, nullptr);
+  const auto flags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_NON_DNS);
+  GUri* uri = g_uri_parse(in.c_str(), flags, nullptr);
   const char* host = uri ? g_uri_get_host(uri) : nullptr;
   if (!uri || !host || !*host) {
     if (uri) g_uri_unref(uri);
