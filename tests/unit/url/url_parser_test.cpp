@@ -10,7 +10,7 @@ TEST(UrlParser, HostIsTheOneTheEngineWouldLoad) {
       {"HTTP://WWW.Example.COM.:80/a/../b?q#f", "http://www.example.com./b?q#f", "www.example.com."},
       {"http:\\\\evil.com\\x", "http://evil.com/x", "evil.com"},
       {"http://ex\tam\nple.com/", "http://example.com/", "example.com"},
-      {"https://user:pw@good.test@evil.test/", "https://user%3Apw%40good.test@evil.test/", "evil.test"},
+      {"https://user:pw@good.test@evil.test/", "https://user:pw%40good.test@evil.test/", "evil.test"},
       {"http://%65xample.com/", "http://example.com/", "example.com"},
       {"http://\xef\xbc\xa5\xef\xbc\xb8\xef\xbc\xa1\xef\xbc\xad\xef\xbc\xb0\xef\xbc\xac\xef\xbc\xa5\xef\xbc\x8e"
        "\xef\xbd\x83\xef\xbd\x8f\xef\xbd\x8d/", "http://example.com/", "example.com"},
