@@ -1,0 +1,67 @@
+#include "core/stores/entry.h"
+
+#include <cmath>
+
+#include "core/stores/json_text.h"
+
+namespace mirevo::stores {
+namespace {
+
+template <typename J>
+J toJson(const Entry& e) {
+  J o = J::object();
+  o["url"] = e.url;
+  o["title"] = e.title;
+  if (std::isfinite(e.at)) {
+    o["at"] = e.at;
+  } else {
+    o["at"] = nullptr;
+  }
+  if (!e.folder.empty()) o["folder"] = e.folder;
+  return o;
+}
+
+bool readEntry(const nlohmann::json& v, Entry& out) {
+  if (!v.is_object()) return false;
+  auto url = v.find("url"), title = v.find("title"), at = v.find("at"), folder = v.find("folder");
+  if (url == v.end() || title == v.end() || at == v.end()) return false;
+  if (!url->is_string() || !title->is_string()) return false;
+  if (!at->is_number() && !at->is_null()) return false;
+  if (folder != v.end() && !folder->is_string()) return false;
+  out.url = url->get<std::string>();
+  out.title = title->get<std::string>();
+  out.at = at->is_number() ? at->get<double>() : 0.0;
+  out.folder = folder != v.end() ? folder->get<std::string>() : std::string();
+  return true;
+}
+
+}  // namespace
+
+EntryList entriesFromText(std::string_view text) {
+  auto parsed = parseJson(text, ParseOptions{.rejectDuplicateKeys = true});
+  if (!parsed || !parsed->is_array()) return {};
+  EntryList out;
+  out.reserve(parsed->size());
+  for (const auto& item : *parsed) {
+    Entry e;
+    if (!readEntry(item, e)) return {};
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+std::string entriesToText(const EntryList& entries) {
+  nlohmann::ordered_json arr = nlohmann::ordered_json::array();
+  for (const auto& e : entries) arr.push_back(toJson<nlohmann::ordered_json>(e));
+  return dumpCompact(arr);
+}
+
+nlohmann::json entryToJson(const Entry& entry) { return toJson<nlohmann::json>(entry); }
+
+nlohmann::json entriesToJson(const EntryList& entries) {
+  nlohmann::json arr = nlohmann::json::array();
+  for (const auto& e : entries) arr.push_back(entryToJson(e));
+  return arr;
+}
+
+}  // namespace mirevo::stores

@@ -1,0 +1,22 @@
+#pragma once
+// Unicode-aware text helpers for titles, folder names and history searches. Bytes that are
+// not valid UTF-8 are kept as they are and never count as white space.
+#include <string>
+#include <string_view>
+
+namespace mirevo::stores {
+
+// True for the code points of Unicode's White_Space property.
+bool isUnicodeSpace(char32_t c);
+
+// Splits at Unicode white space, drops empty pieces and joins the rest with single spaces.
+std::string collapseSpaces(std::string_view s);
+
+// Removes Unicode white space from both ends.
+std::string_view trimUnicode(std::string_view s);
+
+// Simple (one code point to one code point) Unicode lower-casing. Falls back to ASCII
+// lower-casing when the system has no UTF-8 character tables.
+std::string lowerCase(std::string_view s);
+
+}  // namespace mirevo::stores
