@@ -187,6 +187,9 @@ class Platform {
   virtual void continueDrag(WindowId) = 0;
   // Screen position of the pointer in logical pixels, when it can be read.
   virtual std::optional<Point> pointer() const = 0;
+  // Screen position of the window's top-left corner in logical pixels, when it can be read
+  // (new windows open cascaded from the one they come from).
+  virtual std::optional<Point> windowPosition(WindowId) const = 0;
 
   // Views. createView returns 0 and fills `error` when the view cannot be made.
   virtual ViewId createView(const ViewSpec& spec, ViewObserver* observer, std::string* error) = 0;
@@ -208,6 +211,9 @@ class Platform {
   virtual void resolveNavigation(NavigationId, bool allow) = 0;
   // Tracking prevention of the shared profile: strict or balanced.
   virtual void setTrackingPrevention(bool strict) = 0;
+  // Clears the shared profile's browsing data (cookies, cache, site storage, the engine's own
+  // history). `done` runs on the main thread with whether the engine reported success.
+  virtual void clearBrowsingData(std::function<void(bool ok)> done) = 0;
 
   // Publishes named state to every web process, now and to those started later.
   virtual void publishState(std::string_view name, std::string_view json) = 0;

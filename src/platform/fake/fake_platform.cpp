@@ -39,6 +39,7 @@ WindowId FakePlatform::createWindow(const WindowSpec& spec, WindowObserver* obse
   w.observer = observer;
   w.title = spec.title;
   w.client = spec.size;
+  w.position = spec.position ? *spec.position : Point{100, 100};
   windows_[id] = std::move(w);
   return id;
 }
@@ -63,6 +64,12 @@ Size FakePlatform::clientSize(WindowId id) const {
 double FakePlatform::scaleFactor(WindowId id) const {
   auto it = windows_.find(id);
   return it == windows_.end() ? 1.0 : it->second.scale;
+}
+
+std::optional<Point> FakePlatform::windowPosition(WindowId id) const {
+  auto it = windows_.find(id);
+  if (it == windows_.end()) return std::nullopt;
+  return it->second.position;
 }
 
 bool FakePlatform::isMaximized(WindowId id) const {

@@ -21,6 +21,7 @@ class FakePlatform : public Platform {
     double scale = 1.0;
     bool maximized = false, minimized = false, fullscreen = false, foreground = false;
     int presented = 0;
+    std::optional<Point> position;  // as created, or the fake centre (100, 100)
     std::vector<std::string> calls;  // "beginMove", "beginResize:3", "continueDrag", ...
   };
   struct View {
@@ -63,6 +64,7 @@ class FakePlatform : public Platform {
   void beginResize(WindowId, ResizeEdge edge) override;
   void continueDrag(WindowId) override;
   std::optional<Point> pointer() const override { return pointerPos; }
+  std::optional<Point> windowPosition(WindowId id) const override;
 
   ViewId createView(const ViewSpec& spec, ViewObserver* observer, std::string* error) override;
   void destroyView(ViewId) override;
@@ -80,6 +82,10 @@ class FakePlatform : public Platform {
   void setPasswordSaving(ViewId, bool on) override;
   void resolveNavigation(NavigationId id, bool allow) override { resolvedNavigations.emplace_back(id, allow); }
   void setTrackingPrevention(bool strict) override { trackingStrict = strict; }
+  void clearBrowsingData(std::function<void(bool)> done) override {
+    ++dataClears;
+    post([done = std::move(done), ok = clearSucceeds] { if (done) done(ok); });
+  }
   void publishState(std::string_view name, std::string_view json) override {
     published[std::string(name)] = std::string(json);
   }
@@ -112,6 +118,8 @@ class FakePlatform : public Platform {
   std::string engine = "2.50-fake";
   std::optional<Point> pointerPos;
   bool trackingStrict = true;
+  int dataClears = 0;
+  bool clearSucceeds = true;
   ViewId focusedView = 0;
   std::vector<std::pair<NavigationId, bool>> resolvedNavigations;
   std::map<std::string, std::string> published;

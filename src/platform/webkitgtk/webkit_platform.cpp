@@ -151,6 +151,24 @@ void WebKitPlatform::setTrackingPrevention(bool strict) {
   webkit_website_data_manager_set_itp_enabled(webkit_web_context_get_website_data_manager(context_), strict);
 }
 
+void WebKitPlatform::clearBrowsingData(std::function<void(bool)> done) {
+  if (!context_) {
+    if (done) post([done = std::move(done)] { done(false); });
+    return;
+  }
+  auto* call = new std::function<void(bool)>(std::move(done));
+  webkit_website_data_manager_clear(
+      webkit_web_context_get_website_data_manager(context_), WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
+      [](GObject* manager, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(bool)>> cb(static_cast<std::function<void(bool)>*>(data));
+        GError* error = nullptr;
+        const bool ok = webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error);
+        if (error) g_error_free(error);
+        if (*cb) (*cb)(ok);
+      },
+      call);
+}
+
 // ------------------------------------------------------------------------------------
 // The internal origin
 

@@ -48,6 +48,7 @@ class WebKitPlatform final : public Platform {
   void beginResize(WindowId, ResizeEdge edge) override;
   void continueDrag(WindowId) override;
   std::optional<Point> pointer() const override;
+  std::optional<Point> windowPosition(WindowId) const override;
 
   ViewId createView(const ViewSpec& spec, ViewObserver* observer, std::string* error) override;
   void destroyView(ViewId) override;
@@ -65,6 +66,7 @@ class WebKitPlatform final : public Platform {
   void setPasswordSaving(ViewId, bool on) override;
   void resolveNavigation(NavigationId, bool allow) override;
   void setTrackingPrevention(bool strict) override;
+  void clearBrowsingData(std::function<void(bool)> done) override;
   void publishState(std::string_view name, std::string_view json) override;
   void snapshotWindow(WindowId, std::function<void(std::optional<std::string>)> done) override;
 

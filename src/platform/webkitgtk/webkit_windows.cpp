@@ -258,6 +258,14 @@ void WebKitPlatform::continueDrag(WindowId id) {
                              GDK_CURRENT_TIME);
 }
 
+std::optional<Point> WebKitPlatform::windowPosition(WindowId id) const {
+  auto it = windows_.find(id);
+  if (it == windows_.end()) return std::nullopt;
+  int x = 0, y = 0;
+  gtk_window_get_position(GTK_WINDOW(it->second->window), &x, &y);
+  return Point{double(x), double(y)};
+}
+
 std::optional<Point> WebKitPlatform::pointer() const {
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return std::nullopt;

@@ -1,0 +1,162 @@
+// Chrome commands for tabs, navigation, windows, the browser's own pages and suggestions.
+#include <algorithm>
+#include <cmath>
+
+#include "core/settings/settings_reads.h"
+#include "core/stores/web_url.h"
+#include "core/text/utf8.h"
+#include "host/address_input.h"
+#include "host/args.h"
+#include "host/browser.h"
+#include "host/pages.h"
+#include "host/site_name.h"
+
+namespace mirevo::host {
+
+void Browser::cmdNavigate(const nlohmann::json& args) {
+  Window& w = cur();
+  w.suggestHeight = 0;
+  layout(w);
+  Tab* t = w.activeTab();
+  if (!t) return;
+  const std::string target =
+      resolveAddressInput(argString(args, "input"), settings::readText(settings_->record(), "searchEngine"), parser_);
+  loadInTab(*t, target);
+  platform_.focus(t->view);
+}
+
+void Browser::cmdNewTab(const nlohmann::json&) { openTab(std::string(kNewTabPage), true, false); }
+
+void Browser::cmdPrivateTab(const nlohmann::json&) { openTab(std::string(kNewTabPage), true, true); }
+
+void Browser::cmdDuplicate(const nlohmann::json&) {
+  const Tab* t = cur().activeTab();
+  if (!t) return;
+  openTab(liveUrl(*t), true, t->isPrivate);
+}
+
+void Browser::cmdReopenTab(const nlohmann::json&) {
+  Window& w = cur();
+  if (w.closedTabs.empty()) return;
+  const std::string address = w.closedTabs.back();
+  w.closedTabs.pop_back();
+  openTab(address, true, false);
+}
+
+void Browser::cmdCloseTab(const nlohmann::json& args) {
+  if (TabId id = argTab(args)) closeTab(id);
+}
+
+void Browser::cmdActivate(const nlohmann::json& args) {
+  auto n = argNumber(args, "id");
+  if (!n || *n < 0 || std::floor(*n) != *n || *n > 4294967295.0) return;
+  activate(TabId(*n));
+}
+
+void Browser::cmdNextTab(const nlohmann::json&) {
+  Window& w = cur();
+  const int i = w.indexOf(w.active);
+  if (i < 0 || w.tabs.size() < 2) return;
+  activate(w.tabs[(std::size_t(i) + 1) % w.tabs.size()].id);
+}
+
+void Browser::cmdPrevTab(const nlohmann::json&) {
+  Window& w = cur();
+  const int i = w.indexOf(w.active);
+  if (i < 0 || w.tabs.size() < 2) return;
+  activate(w.tabs[(std::size_t(i) + w.tabs.size() - 1) % w.tabs.size()].id);
+}
+
+void Browser::cmdTabDigit(std::string_view name) {
+  Window& w = cur();
+  const int digit = name.back() - '0';
+  if (w.tabs.empty()) return;
+  if (digit == 9) activate(w.tabs.back().id);
+  else if (std::size_t(digit) <= w.tabs.size()) activate(w.tabs[std::size_t(digit) - 1].id);
+}
+
+void Browser::cmdBack(const nlohmann::json&) { runInActive("history.back()"); }
+void Browser::cmdForward(const nlohmann::json&) { runInActive("history.forward()"); }
+void Browser::cmdStop(const nlohmann::json&) { runInActive("window.stop()"); }
+
+void Browser::cmdReload(const nlohmann::json&) {
+  if (const Tab* t = cur().activeTab()) platform_.reload(t->view);
+}
+
+void Browser::cmdHome(const nlohmann::json&) {
+  if (Tab* t = cur().activeTab()) loadInTab(*t, std::string(kNewTabPage));
+}
+
+void Browser::cmdNewWindow(const nlohmann::json&) { queueWindow({}); }
+
+void Browser::cmdTabToWindow(const nlohmann::json& args) {
+  OpenWindowRequest r;
+  r.moveTab = true;
+  r.tab = argTab(args);
+  r.atPointer = argBool(args, "drag");
+  if (r.tab) queueWindow(r);
+}
+
+// Opens the page in a new tab, or shows the tab that already has it open.
+void Browser::openPage(std::string_view pageUrl) {
+  Window& w = cur();
+  const std::string_view base = pageUrl.substr(0, pageUrl.find('#'));
+  const bool hasFragment = base.size() != pageUrl.size();
+  for (auto& t : w.tabs) {
+    const std::string current = liveUrl(t);
+    if (!text::startsWith(current, base)) continue;
+    const TabId id = t.id;
+    if (hasFragment && current != pageUrl) loadInTab(t, std::string(pageUrl));
+    activate(id);
+    return;
+  }
+  openTab(std::string(pageUrl), true, false);
+}
+
+void Browser::cmdSettingsPage(const nlohmann::json&) { openPage(kSettingsPage); }
+void Browser::cmdHistoryPage(const nlohmann::json&) { openPage(kLibraryHistoryPage); }
+void Browser::cmdBookmarksPage(const nlohmann::json&) { openPage(kLibraryBookmarksPage); }
+void Browser::cmdAboutPage(const nlohmann::json&) { openPage(kAboutPage); }
+void Browser::cmdReportPage(const nlohmann::json&) { openPage(kReportPage); }
+void Browser::cmdQuranPage(const nlohmann::json&) { openPage(kQuranPage); }
+
+// A plain list from open tabs, bookmarks and history, then a search; the ranked list with
+// its calculator, actions and well-known sites arrives with suggestions.
+void Browser::cmdSuggest(const nlohmann::json& args) {
+  constexpr std::size_t kMax = 7;
+  constexpr std::size_t kTextMax = 200;
+  const std::string typed(text::trim(argString(args, "q")));
+  double seq = 0;
+  if (auto n = argNumber(args, "seq"); n && *n >= 0 && std::floor(*n) == *n) seq = *n;
+  nlohmann::json list = nlohmann::json::array();
+  if (!typed.empty() && typed.size() <= kTextMax) {
+    const std::string q = text::asciiLower(typed);
+    auto matches = [&](const std::string& title, const std::string& address) {
+      return text::asciiLower(title).find(q) != std::string::npos || text::asciiLower(address).find(q) != std::string::npos;
+    };
+    std::vector<std::string> seen;
+    auto add = [&](const char* kind, const std::string& title, const std::string& address, const std::string& host) {
+      if (list.size() >= kMax - 1 || std::find(seen.begin(), seen.end(), address) != seen.end()) return;
+      seen.push_back(address);
+      list.push_back({{"kind", kind}, {"title", title}, {"url", address}, {"host", host}});
+    };
+    for (const auto& t : cur().tabs) {
+      if (t.id != cur().active && matches(t.title, t.url)) {
+        add("tab", t.title, "tab:" + std::to_string(t.id), siteName(parser_, t.url));
+      }
+    }
+    const auto& marks = bookmarks_->entries();
+    for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
+      if (matches(it->title, it->url)) add("bookmark", it->title, it->url, siteName(parser_, it->url));
+    }
+    const auto& visits = history_->entries();
+    for (auto it = visits.rbegin(); it != visits.rend(); ++it) {
+      if (matches(it->title, it->url)) add("history", it->title, it->url, siteName(parser_, it->url));
+    }
+    list.push_back({{"kind", "search"}, {"title", typed}, {"url", typed}, {"host", ""}});
+  }
+  runInChrome("window.VXShell && VXShell.suggestions && VXShell.suggestions(" +
+              nlohmann::json(static_cast<std::uint64_t>(seq)).dump() + ", " + list.dump() + ")");
+}
+
+}  // namespace mirevo::host

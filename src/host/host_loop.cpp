@@ -1,0 +1,231 @@
+// One pass of the event loop for a user event: trace, route, handle, push.
+#include <cstdlib>
+
+#include "core/fs/files.h"
+#include "core/origin/internal_origin.h"
+#include "core/settings/settings_reads.h"
+#include "core/stores/web_url.h"
+#include "core/url/form.h"
+#include "host/browser.h"
+#include "host/pages.h"
+#include "host/site_name.h"
+
+namespace mirevo::host {
+
+namespace {
+
+constexpr std::size_t kTraceMax = 400;
+
+std::string reasonText(std::string_view category) {
+  if (category == "dns") return "flagged by Family DNS";
+  if (category == "adult") return "adult content";
+  if (category == "dating") return "a dating site";
+  if (category == "custom") return "on your block list";
+  if (category == "bypass") return "a proxy or VPN site";
+  if (category == "keyword") return "a filtered keyword";
+  if (category == "gambling") return "gambling";
+  return "unsafe content";
+}
+
+// Cuts a UTF-8 text to at most `n` bytes without splitting a character.
+std::string_view cutUtf8(std::string_view s, std::size_t n) {
+  if (s.size() <= n) return s;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
+
+}  // namespace
+
+std::string blockedPageUrl(std::string_view address, std::string_view category) {
+  return std::string(kBlockedPage) + "?u=" + url::formEncode(address) + "&c=" + std::string(category);
+}
+
+void Browser::trace(const UserEvent& event) {
+  // Read on every event, so tracing can be switched on and off while the browser runs.
+  if (!std::getenv("VX_TRACE")) return;
+  const std::string text = describe(event);
+  std::string line = "[vx] ";
+  line += cutUtf8(text, kTraceMax);
+  line += '\n';
+  fs::appendFile(options_.dataDir / "trace.log", line);
+}
+
+void Browser::handle(const UserEvent& event) {
+  if (ended_ || !current_) return;
+  if (!std::holds_alternative<ev::Tick>(event)) trace(event);
+  if (auto tab = tabOf(event)) {
+    if (Window* w = windowOfTab(*tab)) makeCurrent(w->id);
+  } else if (auto* shell = std::get_if<ev::ShellIpc>(&event)) {
+    // A message from a window that has closed meanwhile is dropped.
+    if (!makeCurrent(shell->window)) return;
+  }
+  dispatchEvent(event);
+  finishPass();
+}
+
+void Browser::dispatchEvent(const UserEvent& event) {
+  std::visit(
+      [this](const auto& e) {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, ev::ShellIpc>) onShellIpc(e);
+        else if constexpr (std::is_same_v<T, ev::TabIpc>) onTabIpc(e);
+        else if constexpr (std::is_same_v<T, ev::Title>) onTitle(e);
+        else if constexpr (std::is_same_v<T, ev::PageLoad>) onPageLoad(e);
+        else if constexpr (std::is_same_v<T, ev::Blocked>) onBlocked(e);
+        else if constexpr (std::is_same_v<T, ev::Load>) {
+          if (Tab* t = cur().tab(e.tab)) loadInTab(*t, e.url);
+        } else if constexpr (std::is_same_v<T, ev::NewWindow>) onNewWindow(e);
+        else if constexpr (std::is_same_v<T, ev::AdBlocked>) {
+          count("adsBlocked");
+          if (Tab* t = cur().tab(e.tab)) ++t->ads;
+          markDirty();
+        } else if constexpr (std::is_same_v<T, ev::FindResult>) {
+          runInChrome("VXShell.findResult && VXShell.findResult(" + (e.result.empty() ? std::string("null") : e.result) +
+                      ")");
+        } else if constexpr (std::is_same_v<T, ev::Fullscreen>) onFullscreen(e);
+        else if constexpr (std::is_same_v<T, ev::NavStart>) onNavStart(e);
+        else if constexpr (std::is_same_v<T, ev::Update>) onUpdate(e);
+        else if constexpr (std::is_same_v<T, ev::FakeSite>) onFakeSite(e);
+        else if constexpr (std::is_same_v<T, ev::Stat>) {
+          if (!e.counter.empty()) count(e.counter);
+        } else if constexpr (std::is_same_v<T, ev::Tick>) onTick();
+        // arrives with the AI relay: AiIpc.
+        // arrives with the notification window: NotifyIpc.
+        // arrives with the detector download: ModelProgress.
+        // arrives with the family DNS checker: DnsResult, DnsBlocked.
+        // arrives with the permission and download questions: PermAsk, DownloadAsk.
+        // arrives with the HTTPS upgrade: NavFailed (only an upgraded navigation that failed matters).
+        // arrives with the developer-tools dock: DevtoolsFound.
+        // arrives with the manual update check: UpdateChecked.
+        // arrives with browser extensions: Extensions, ExtChanged.
+      },
+      event);
+}
+
+void Browser::onShellIpc(const ev::ShellIpc& e) {
+  auto msg = nlohmann::json::parse(e.text, nullptr, false);
+  if (!msg.is_object()) return;
+  auto it = msg.find("cmd");
+  const std::string name = it != msg.end() && it->is_string() ? it->get<std::string>() : std::string();
+  execute(name, msg);
+}
+
+void Browser::onTitle(const ev::Title& e) {
+  Window& w = cur();
+  Tab* t = w.tab(e.tab);
+  if (!t) return;
+  t->title = e.title;
+  if (!t->isPrivate) stores::titleChanged(*history_, *bookmarks_, t->url, e.title);
+  // The loan and betting title note arrives with the rule lists.
+  if (w.active == t->id) updateTitle(w);
+  w.dirty = true;
+}
+
+void Browser::onPageLoad(const ev::PageLoad& e) {
+  Window& w = cur();
+  Tab* t = w.tab(e.tab);
+  if (!t) return;
+  t->loading = e.started;
+  if (!e.url.empty()) setTabUrl(*t, e.url);
+  if (e.started) {
+    t->hidden = 0;
+    t->ads = 0;
+    t->revealed = false;
+    t->reportedHidden = 0;
+  } else {
+    t->loaded = true;
+    if (!t->isPrivate && stores::isWebUrl(t->url)) history_->recordVisit(t->url, t->title, now());
+  }
+  w.dirty = true;
+  if (!e.started) checkFirstPageShown();
+}
+
+void Browser::onBlocked(const ev::Blocked& e) {
+  Window& w = cur();
+  Tab* t = w.tab(e.tab);
+  if (e.category == "insecure") {
+    if (t) loadInTab(*t, blockedPageUrl(e.url, "insecure"));
+    w.dirty = true;
+    return;
+  }
+  count("blocked");
+  count("blocked:" + e.category);
+  const std::string host = siteName(parser_, e.url);
+  if (!host.empty()) {
+    raise({"warning", "Blocked", "**" + host + "** was blocked (" + reasonText(e.category) +
+                                     "). Guard your gaze, guard your heart.",
+           "blk:" + host, "", 0});
+  }
+  if (t) loadInTab(*t, blockedPageUrl(e.url, e.category));
+  w.dirty = true;
+}
+
+void Browser::onNewWindow(const ev::NewWindow& e) {
+  // The pop-up ad check and the rule check of the target arrive with the ad blocker and the
+  // navigation filter; the new tab's own navigation is still checked in the web process.
+  const Tab* opener = cur().tab(e.tab);
+  if (!opener || e.url.empty()) return;
+  openTab(e.url, true, opener->isPrivate);
+}
+
+void Browser::onFullscreen(const ev::Fullscreen& e) {
+  Window& w = cur();
+  if (w.active != e.tab || !w.tab(e.tab)) return;
+  w.pageFullscreen = e.on;
+  if (e.on) platform_.setFullscreen(w.id, true);
+  else if (!w.windowFullscreen) platform_.setFullscreen(w.id, false);
+  layout(w);
+  w.dirty = true;
+}
+
+void Browser::onNavStart(const ev::NavStart& e) {
+  Window& w = cur();
+  Tab* t = w.tab(e.tab);
+  if (!t) return;
+  // Dropping the tab's pending picture checks arrives with the AI relay.
+  const std::string oldHost = t->host;
+  if (!e.url.empty()) setTabUrl(*t, e.url);
+  if (t->host != oldHost && !origin::isInternal(e.url)) {
+    const bool muted =
+        matchesDomainList(normaliseHost(t->host), settings::readTextList(settings_->record(), "mutedSites"));
+    if (muted != t->muted) {
+      t->muted = muted;
+      applyMute(w, *t);
+      w.dirty = true;
+    }
+  }
+  if (t->dev != 0) {
+    t->dev = 0;
+    w.dirty = true;
+  }
+}
+
+void Browser::onFakeSite(const ev::FakeSite& e) {
+  count("fakeStopped");
+  if (Tab* t = cur().tab(e.tab)) loadInTab(*t, blockedPageUrl(e.url, "fake") + "&r=" + e.real);
+  markDirty();
+}
+
+void Browser::onUpdate(const ev::Update& e) {
+  raise({"info", "Update available", "Mirevo **" + e.version + "** is ready. Click to open the download page.",
+         "update", "open:" + e.url, 0});
+}
+
+void Browser::count(std::string_view counter, std::uint64_t amount) {
+  if (stats_) stats_->count(counter, amount, now());
+}
+
+void Browser::raise(alerts::Alert alert) { alerts().raise(alert); }
+
+void Browser::checkFirstPageShown() {
+  if (!firstPageShown_ || !current_) return;
+  const Window* w = window(firstWindow_);
+  if (!w || w->overlay || w->startupOverlay) return;
+  const Tab* t = w->activeTab();
+  if (!t || t->loading || !t->loaded) return;
+  auto done = std::move(firstPageShown_);
+  firstPageShown_ = nullptr;
+  platform_.post(std::move(done));
+}
+
+}  // namespace mirevo::host

@@ -1,0 +1,134 @@
+// The once-a-second housekeeping of the Tick event.
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "core/fs/files.h"
+#include "core/origin/internal_origin.h"
+#include "core/settings/settings_reads.h"
+#include "core/text/utf8.h"
+#include "host/address_input.h"
+#include "host/browser.h"
+#include "host/site_name.h"
+
+namespace mirevo::host {
+
+namespace {
+constexpr std::size_t kInboxFilesPerTick = 20;
+constexpr std::size_t kInboxLinesPerFile = 20;
+constexpr std::uint64_t kStartupOverlayTicks = 8;
+constexpr double kMaxTickSeconds = 5;
+constexpr double kHiddenQuietMs = 3000;
+}  // namespace
+
+void Browser::onTick() {
+  const double t = now();
+  ++ticks_;
+
+  // The PIN lock engages by itself when the unlock window runs out.
+  const bool locked = pin_->lockedNow(t);
+  if (locked != lockedNow_) {
+    lockedNow_ = locked;
+    reapplyDevtoolsPermission();
+    // Closing docked developer tools once locked arrives with the developer-tools dock.
+  }
+
+  // Docked developer tools of the current window arrive with the developer-tools dock.
+
+  if (mayWrite()) readInbox();
+
+  // Pages show even if the chrome never ends its start-up splash.
+  if (ticks_ >= kStartupOverlayTicks) {
+    for (const Window* cw : windows()) {
+      Window& w = *const_cast<Window*>(cw);
+      if (!w.startupOverlay) continue;
+      w.startupOverlay = false;
+      w.overlay = false;
+      applyVisibility(w);
+    }
+  }
+
+  // Screen time: a clock jump or a stalled loop never counts for more than a few seconds.
+  const double elapsed = ticks_ == 1 ? 0 : std::clamp((t - lastTick_) / 1000.0, 0.0, kMaxTickSeconds);
+  lastTick_ = t;
+  Window& w = cur();
+  if (!w.breakActive) {
+    if (const Tab* a = w.activeTab(); a && !origin::isInternal(a->url)) {
+      const std::string site = normaliseHost(a->host);
+      if (!site.empty() && elapsed > 0) usage_[site] += elapsed;
+    }
+  }
+  // Re-evaluating each window's break and the 30-tick saves of the usage record and the DNS
+  // verdict cache arrive with the break schedule and the family DNS checker. Dropping stale
+  // picture checks arrives with the AI relay.
+
+  // A paused picture filter resumes by itself.
+  const auto& record = settings_->record();
+  const double paused = settings::readNumber(record, "pausedUntil");
+  if (paused > 0 && paused <= t && mayWrite()) applySettingsPatch(nlohmann::json{{"pausedUntil", 0}});
+
+  for (const Window* cw : windows()) hiddenPictureAlerts(*const_cast<Window*>(cw));
+
+  if (stats_->changed() && ticks_ % 2 == 0) markDirty();
+  if (mayWrite()) {
+    if (ticks_ % 20 == 0) saveSessionAndHistory();
+    if (ticks_ % 30 == 0 && stats_->changed()) stats_->save();
+  }
+}
+
+// One alert per burst: once the page has been quiet for three seconds, and again only when
+// more pictures were hidden since.
+void Browser::hiddenPictureAlerts(Window& w) {
+  const double t = now();
+  for (auto& tab : w.tabs) {
+    if (origin::isInternal(tab.url)) continue;
+    if (tab.hidden <= tab.reportedHidden || tab.lastHidden >= t - kHiddenQuietMs) continue;
+    tab.reportedHidden = tab.hidden;
+    const std::string n = tab.hidden == 1 ? std::string("1 image") : std::to_string(tab.hidden) + " images";
+    raise({"info", "Ilvo", "Hid **" + n + "** on **" + hostOf(parser_, tab.url) + "** to keep your eyes pure.",
+           "hid:" + std::to_string(tab.id), "shield", 0});
+  }
+}
+
+// Addresses a second launch handed over: one file per launch, one address per line.
+void Browser::readInbox() {
+  namespace fsys = std::filesystem;
+  const fsys::path inbox = options_.dataDir / "inbox";
+  std::error_code ec;
+  if (!fsys::is_directory(inbox, ec)) return;
+  std::vector<fsys::path> files;
+  for (fsys::directory_iterator it(inbox, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() == ".txt" && it->is_regular_file(ec)) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+  if (files.size() > kInboxFilesPerTick) files.resize(kInboxFilesPerTick);
+  std::vector<std::string> lines;
+  for (const auto& f : files) {
+    const auto content = fs::readFile(f);
+    fsys::remove(f, ec);
+    if (!content) continue;
+    std::size_t taken = 0, start = 0;
+    while (start <= content->size() && taken < kInboxLinesPerFile) {
+      std::size_t end = content->find('\n', start);
+      if (end == std::string::npos) end = content->size();
+      std::string_view line(content->data() + start, end - start);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      line = text::trim(line);
+      if (!line.empty()) {
+        lines.emplace_back(line);
+        ++taken;
+      }
+      start = end + 1;
+    }
+  }
+  if (lines.empty()) return;
+  const std::string engine = settings::readText(settings_->record(), "searchEngine");
+  bool first = true;
+  for (const auto& line : lines) {
+    openTab(resolveAddressInput(line, engine, parser_), first, false);
+    first = false;
+  }
+  platform_.present(cur().id);
+}
+
+}  // namespace mirevo::host
