@@ -96,7 +96,7 @@
         const host = C.hostOf(tab.url).replace(/^www\./, '');
         const site = section(null,
           h('div', { class: 'site-head' },
-            h('span', { class: 'site-letter', style: { background: internal ? 'var(--accent)' : C.tabColor(tab) || 'var(--surface-4)' },
+            h('span', { class: 'site-letter', 'data-no-i18n': true, style: { background: internal ? 'var(--accent)' : C.tabColor(tab) || 'var(--surface-4)' },
               text: internal ? '' : C.tabLetter(tab) }),
             h('div', { class: 'site-names' },
               h('div', { class: 'site-host', 'data-no-i18n': !internal, text: internal ? 'Mirevo page' : host || C.tabTitle(tab, ctx.prefix) }),
@@ -324,7 +324,7 @@
       const host = C.hostOf(b.url).replace(/^www\./, '');
       const row = h('div', { class: 'bm-row' + (inFolder ? ' nested' : ''), role: 'listitem' },
         h('button', { class: 'bm-open', type: 'button', title: b.url, 'data-fk': 'bm-' + b.url },
-          h('span', { class: 'site-letter sm', style: { background: 'hsl(' + (C.textHash(C.hostOf(b.url)) % 360) + ' 55% 45%)' }, text: (host[0] || '?').toUpperCase() }),
+          h('span', { class: 'site-letter sm', 'data-no-i18n': true, style: { background: 'hsl(' + (C.textHash(C.hostOf(b.url)) % 360) + ' 55% 45%)' }, text: (host[0] || '?').toUpperCase() }),
           h('span', { class: 'bm-title', 'data-no-i18n': true, text: b.title || host || b.url }),
           h('span', { class: 'bm-host', 'data-no-i18n': true, text: host })),
         h('button', { class: 'icon-btn sm', type: 'button', title: 'Edit bookmark', 'aria-label': 'Edit bookmark', onclick: () => { editing = b.url; renderView(); } }, icon('edit')),
@@ -431,7 +431,7 @@
       const row = h('div', { class: 'tab-row' + (active ? ' active' : '') + (grouped ? ' nested' : ''), role: 'listitem' },
         h('button', { class: 'tab-open', type: 'button', 'data-fk': 'tr-' + tb.id, 'aria-current': active ? 'true' : null, title: tb.url,
           onclick: () => run('activate', { id: tb.id }), oncontextmenu: (e) => { e.preventDefault(); ctx.openDrawer('menu', { view: 'tab', tabId: tb.id }); } },
-        h('span', { class: 'site-letter sm', style: { background: C.tabColor(tb) || 'var(--surface-4)' }, text: C.tabLetter(tb) }),
+        h('span', { class: 'site-letter sm', 'data-no-i18n': true, style: { background: C.tabColor(tb) || 'var(--surface-4)' }, text: C.tabLetter(tb) }),
         h('span', { class: 'bm-title', 'data-no-i18n': true, text: title }),
         tb.private ? h('span', { class: 'tag', text: 'Private' }) : null),
         h('button', { class: 'icon-btn sm' + (tb.pinned ? ' on' : ''), type: 'button', title: tb.pinned ? 'Unpin' : 'Pin', 'aria-label': tb.pinned ? 'Unpin tab' : 'Pin tab', 'aria-pressed': tb.pinned ? 'true' : 'false', onclick: () => post('tabPin', { id: tb.id }) }, icon('pin')),
@@ -548,7 +548,7 @@
       for (const b of list.filter((x) => !x.folder).reverse()) {
         const host = C.hostOf(b.url).replace(/^www\./, '');
         const chip = h('button', { class: 'bm-chip', type: 'button', title: (b.title ? b.title + '\n' : '') + b.url, 'data-no-i18n': true },
-          h('span', { class: 'site-letter xs', style: { background: 'hsl(' + (C.textHash(C.hostOf(b.url)) % 360) + ' 55% 45%)' }, text: (host[0] || '?').toUpperCase() }),
+          h('span', { class: 'site-letter xs', 'data-no-i18n': true, style: { background: 'hsl(' + (C.textHash(C.hostOf(b.url)) % 360) + ' 55% 45%)' }, text: (host[0] || '?').toUpperCase() }),
           h('span', { text: b.title || host || b.url }));
         chip.addEventListener('click', (e) => post('bmOpen', { url: b.url, newTab: !!(e.ctrlKey || e.metaKey) }));
         chip.addEventListener('auxclick', (e) => { if (e.button === 1) post('bmOpen', { url: b.url, newTab: true }); });

@@ -42,10 +42,11 @@
         $('address').value = verdict.cleaned;
         toast('That word is not allowed');
         post('wordBlocked');
-        return;
+        return false;
       }
     }
     post(cmd, args);
+    return true;
   }
 
   const t = (s) => (root.VXI18n && typeof root.VXI18n.t === 'function' ? root.VXI18n.t(s) : s);
@@ -132,7 +133,7 @@
       box.innerHTML = root.VXBot && typeof root.VXBot.svg === 'function' ? root.VXBot.svg('tab' + tab.id) : '';
       return;
     }
-    const letter = h('span', { class: 'letter', text: C.tabLetter(tab) });
+    const letter = h('span', { class: 'letter', 'data-no-i18n': true, text: C.tabLetter(tab) });
     const color = C.tabColor(tab);
     if (color) letter.style.background = color; else letter.classList.add('plain');
     box.appendChild(letter);
@@ -201,7 +202,7 @@
     const color = C.deviceDotColor(tab.dev);
     dev.hidden = !color;
     dev.style.background = color;
-    dev.setAttribute('title', C.devicesInUse(tab.dev).join(' · '));
+    dev.setAttribute('title', C.devicesInUse(tab.dev).map(t).join(' · '));
   }
 
   function makeChip(gid) {
@@ -441,8 +442,8 @@
     const input = address.value.trim();
     if (!input) return;
     closeSuggest();
-    send('navigate', { input });
-    address.blur();
+    // A refused search keeps the cleaned text in the field for the user to fix.
+    if (send('navigate', { input })) address.blur();
   });
 
   function selectRow(i) {
@@ -465,7 +466,7 @@
     closeSuggest();
     if (row.kind === 'tab') post('activate', { id: Number(String(row.url).slice(4)) });
     else if (row.kind === 'action') post(String(row.url));
-    else send('navigate', { input: row.url });
+    else if (!send('navigate', { input: row.url })) return;
     address.blur();
   }
 

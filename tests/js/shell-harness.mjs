@@ -7,13 +7,14 @@ import { fileURLToPath } from 'node:url';
 const UI = fileURLToPath(new URL('../../assets/ui/', import.meta.url));
 const SCRIPTS = ['bot.js', 'calligraphy.js', 'i18n.js', 'shell-core.js', 'shell-drawer.js', 'shell-overlays.js', 'shell.js'];
 
-export function loadShell({ hash = '#window', before } = {}) {
+export function loadShell({ hash = '#window', before, ipc = true, reducedMotion = false } = {}) {
   const html = readFileSync(UI + 'shell.html', 'utf8').replace(/<script[^>]*><\/script>/g, '');
   const dom = new JSDOM(html, { url: 'mirevo://localhost/ui/shell.html' + hash, runScripts: 'outside-only', pretendToBeVisual: true });
   const w = dom.window;
   const sent = [];
-  w.ipc = { postMessage: (text) => sent.push(JSON.parse(text)) };
+  if (ipc) w.ipc = { postMessage: (text) => sent.push(JSON.parse(text)) };
   w.HTMLElement.prototype.scrollIntoView = function () {};
+  w.matchMedia = (q) => ({ matches: reducedMotion && /reduce/.test(q), media: q, addEventListener() {}, removeEventListener() {} });
   if (before) before(w);
   for (const f of SCRIPTS) w.eval(readFileSync(UI + f, 'utf8') + '\n//# sourceURL=' + f);
   const cmds = (name) => sent.filter((m) => m.cmd === name);
@@ -23,7 +24,13 @@ export function loadShell({ hash = '#window', before } = {}) {
     target.dispatchEvent(e);
     return e;
   };
-  return { dom, w, doc: w.document, sent, cmds, take, key, $: (id) => w.document.getElementById(id) };
+  const mouse = (el, type, opts = {}) => {
+    const e = new w.MouseEvent(type, { bubbles: true, cancelable: true, button: 0, ...opts });
+    el.dispatchEvent(e);
+    return e;
+  };
+  const close = () => w.close();
+  return { dom, w, doc: w.document, sent, cmds, take, key, mouse, close, $: (id) => w.document.getElementById(id) };
 }
 
 export function tab(id, extra = {}) {
