@@ -385,7 +385,8 @@
   function aiView(state, tab, burst, now) {
     const s = state.settings || {};
     const ai = state.ai || {};
-    const summary = hiddenSummary(s).join(' · ');
+    // Each fixed word is its own piece so that the interface language can translate it.
+    const summary = hiddenSummary(s).flatMap((w, i) => (i ? [' · ', w] : [w]));
     if (s.enabled === false) return { mode: 'off', parts: ['Sleeping · protection off'] };
     if (isPaused(s, now)) return { mode: 'off', parts: ['Paused'] };
     if (!ai.ready) return { mode: 'boot', parts: ['Waking up…'] };
@@ -393,9 +394,9 @@
     const busy = Number(ai.busy) || 0;
     if (busy > 0 || (burst && burst.until > now)) {
       const n = Math.max(busy, (burst && burst.count) || 0);
-      return { mode: 'busy', parts: [summary, ' · checked ', String(n), n === 1 ? ' image' : ' images'] };
+      return { mode: 'busy', parts: [...summary, ' · checked ', String(n), n === 1 ? ' image' : ' images'] };
     }
-    return { mode: 'idle', parts: [summary, ' · watching'] };
+    return { mode: 'idle', parts: [...summary, ' · watching'] };
   }
 
   // Tab drag: `to` counts the other visible tabs whose middle lies left of the pointer.

@@ -6,7 +6,10 @@
   const doc = root.document;
 
   function create(ctx) {
-    const { core: C, post, send, h, icon, t, setParts, $ } = ctx;
+    const { core: C, send, h, icon, setParts, $ } = ctx;
+    // Any command from the drawer may be refused by the host (the parent PIN, for example), so
+    // the next snapshot always redraws the view and puts every control back to the truth.
+    const post = (cmd, args) => { lastKey = ''; ctx.post(cmd, args); };
     const drawer = $('drawer');
     let editing = null; // url of the bookmark whose edit form is open
 
@@ -242,6 +245,7 @@
       body.appendChild(section(null,
         item('Developer tools', 'code', () => run('devtools'), { hint: 'F12' }),
         item('Settings', 'gear', () => run('settings'), { hint: 'Ctrl+,' }),
+        item('Extensions', 'puzzle', () => { send('navigate', { input: ctx.prefix + 'pages/settings.html#privacy' }); ctx.closeDrawer(); }),
         item('About Mirevo', 'info', () => run('about')),
         item('Delete browsing data', 'trash', () => { run('clearData'); ctx.toast('Browsing data cleared'); }, { danger: true })));
       body.appendChild(section(null, item('Exit', 'power', () => run('win', { action: 'exit' }))));
@@ -431,13 +435,22 @@
       const row = h('div', { class: 'tab-row' + (active ? ' active' : '') + (grouped ? ' nested' : ''), role: 'listitem' },
         h('button', { class: 'tab-open', type: 'button', 'data-fk': 'tr-' + tb.id, 'aria-current': active ? 'true' : null, title: tb.url,
           onclick: () => run('activate', { id: tb.id }), oncontextmenu: (e) => { e.preventDefault(); ctx.openDrawer('menu', { view: 'tab', tabId: tb.id }); } },
-        h('span', { class: 'site-letter sm', 'data-no-i18n': true, style: { background: C.tabColor(tb) || 'var(--surface-4)' }, text: C.tabLetter(tb) }),
+        tabBadge(tb),
         h('span', { class: 'bm-title', 'data-no-i18n': true, text: title }),
         tb.private ? h('span', { class: 'tag', text: 'Private' }) : null),
         h('button', { class: 'icon-btn sm' + (tb.pinned ? ' on' : ''), type: 'button', title: tb.pinned ? 'Unpin' : 'Pin', 'aria-label': tb.pinned ? 'Unpin tab' : 'Pin tab', 'aria-pressed': tb.pinned ? 'true' : 'false', onclick: () => post('tabPin', { id: tb.id }) }, icon('pin')),
         h('button', { class: 'icon-btn sm' + (tb.muted ? ' on' : ''), type: 'button', title: tb.muted ? 'Unmute site' : 'Mute site', 'aria-label': tb.muted ? 'Unmute site' : 'Mute site', 'aria-pressed': tb.muted ? 'true' : 'false', onclick: () => post('tabMute', { id: tb.id }) }, icon(tb.muted ? 'muted' : 'sound')),
         h('button', { class: 'icon-btn sm', type: 'button', title: 'Close tab', 'aria-label': 'Close tab', onclick: () => ctx.closeTab(tb.id) }, icon('x')));
       return row;
+    }
+
+    function tabBadge(tb) {
+      if (C.isInternal(tb.url, ctx.prefix)) {
+        const m = h('span', { class: 'site-letter sm internal' });
+        m.innerHTML = root.VXBot ? root.VXBot.mark('row' + tb.id) : '';
+        return m;
+      }
+      return h('span', { class: 'site-letter sm', 'data-no-i18n': true, style: { background: C.tabColor(tb) || 'var(--surface-4)' }, text: C.tabLetter(tb) });
     }
 
     /* ---------- menu: one tab ---------- */
@@ -484,11 +497,39 @@
 
     /* ---------- drawing ---------- */
 
+    let lastKey = '';
+    let pressing = false;
+    let pendingSoft = false;
+    drawer.addEventListener('pointerdown', () => { pressing = true; });
+    root.addEventListener('pointerup', () => {
+      pressing = false;
+      if (pendingSoft) root.setTimeout(() => { pendingSoft = false; renderView({ soft: true }); }, 0);
+    }, true);
+
+    // What the open view is drawn from; a snapshot that changes none of it redraws nothing.
+    function viewKey() {
+      const st = ctx.state;
+      return JSON.stringify([ctx.drawer.which, ctx.drawer.view, ctx.drawer.tabId, st.settings, st.stats, st.active,
+        st.tabs, st.groups, st.bookmarks, st.bookmarked, st.zoom, ctx.model, editing, ctx.drawer.folded.size]);
+    }
+
     function renderView(opts) {
       const o = opts || {};
       const which = ctx.drawer.which;
       drawer.hidden = !which;
-      if (!which) { drawer.textContent = ''; editing = null; return; }
+      if (!which) {
+        const hadFocus = drawer.contains(doc.activeElement);
+        drawer.textContent = '';
+        editing = null;
+        lastKey = '';
+        if (hadFocus && ctx.lastOpener && ctx.lastOpener.isConnected) ctx.lastOpener.focus({ preventScroll: true });
+        return;
+      }
+      // A redraw between press and release would swallow the click, so it waits for the release.
+      if (o.soft && pressing) { pendingSoft = true; return; }
+      const key = viewKey();
+      if (o.soft && !o.force && key === lastKey) return;
+      lastKey = key;
       // Keep focus, caret and scroll across a redraw: the snapshot may arrive while typing.
       const focused = doc.activeElement && drawer.contains(doc.activeElement) ? doc.activeElement : null;
       const fk = focused && focused.getAttribute('data-fk');

@@ -635,6 +635,7 @@
 
   function setDrawer(which, opts) {
     const o = opts || {};
+    if (!ctx.drawer.which && doc.activeElement && doc.activeElement !== doc.body) ctx.lastOpener = doc.activeElement;
     const same = ctx.drawer.which === which;
     if (same && !o.keep) which = null;
     ctx.drawer.which = which;

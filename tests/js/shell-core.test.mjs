@@ -216,8 +216,9 @@ test('the AI persona state follows the settings, readiness and bursts of answers
   assert.equal(view(st({ ready: true }, { pausedUntil: 50 })).parts[0], 'Paused');
   assert.equal(view(st({ ready: false })).mode, 'boot');
   assert.equal(view(st({ ready: true }), { siteAllowed: true }).mode, 'rest');
-  assert.deepEqual(plain(view(st({ ready: true, busy: 1 }, { hideWomenFaces: true }), null, null).parts), ['Faces', ' · checked ', '1', ' image']);
-  assert.equal(view(st({ ready: true, busy: 0 }), null, { count: 5, until: 20 }).parts[2], '5');
+  assert.deepEqual(plain(view(st({ ready: true, busy: 1 }, { hideWomenFaces: true, hideMen: true }), null, null).parts),
+    ['Faces', ' · ', 'Men', ' · checked ', '1', ' image']);
+  assert.equal(view(st({ ready: true, busy: 0 }), null, { count: 5, until: 20 }).parts.join(''), 'Explicit · checked 5 images');
   assert.equal(view(st({ ready: true, busy: 0 }), null, { count: 5, until: 5 }).mode, 'idle');
 });
 

@@ -273,7 +273,12 @@ test('menu: commands, staying items, tab menu and bookmark editing', withShell({
 }));
 
 test('the parent PIN prompt: ask, wrong answer, cancel, success', withShell({}, (s) => {
-  s.w.VXShell.update(snapshot());
+  s.w.VXShell.update(snapshot({ settings: { enabled: true } }));
+  s.w.VXShell.openDrawer('shield');
+  const master = s.$('sw-enabled');
+  master.checked = false;
+  master.dispatchEvent(new s.w.Event('change'));
+  s.w.VXShell.update(snapshot({ settings: { enabled: true } })); // the host held the change
   s.w.VXShell.askPin();
   const input = s.$('pinInput');
   assert.equal(s.$('pinPrompt').hidden, false);
@@ -293,6 +298,7 @@ test('the parent PIN prompt: ask, wrong answer, cancel, success', withShell({}, 
   s.key('Escape', {}, input);
   assert.equal(s.$('pinPrompt').hidden, true);
   assert.deepEqual(s.take(), [{ cmd: 'cancelPin' }]);
+  assert.equal(s.$('sw-enabled').checked, true, 'the refused switch shows the real setting again');
 
   s.w.VXShell.askPin();
   assert.equal(s.$('pinError').textContent, '', 'a new prompt starts clean');
