@@ -815,5 +815,7 @@
   root.setInterval(renderAi, 15000);
   render();
 
+  // A reloaded page starts with its drawer closed; tell the host so the stage is full width.
+  post('drawer', { open: false });
   post('shellReady');
 })(window);
