@@ -63,6 +63,8 @@ std::vector<std::string> SettingsStore::merge(const nlohmann::json& patch) {
   for (auto it = patch.begin(); it != patch.end(); ++it) {
     auto slot = record_.find(it.key());
     if (slot == record_.end() || stores::strictEqual(*slot, it.value())) continue;
+    // Writing the record recurses once per level; no setting nests more than a few levels.
+    if (stores::nestedDeeperThan(it.value(), stores::kMaxJsonDepth)) continue;
     *slot = it.value();
     changed.push_back(it.key());
   }

@@ -51,7 +51,8 @@ class SettingsStore {
   // Stores every member of `patch` whose key is in the record and whose value is not
   // strictly JSON-equal to the stored one (an integer and a float never match), then writes
   // the file once when anything changed. Returns the changed keys in key order; a patch that
-  // is not an object changes nothing. A failed write keeps the changes in memory.
+  // is not an object changes nothing, and a value nested more than 256 levels deep is
+  // skipped. A failed write keeps the changes in memory.
   std::vector<std::string> merge(const nlohmann::json& patch);
 
   // The settings patch operation: merge, then at most one protection notification through

@@ -51,11 +51,13 @@ bool HistoryStore::retitle(std::string_view url, std::string_view title) {
 nlohmann::json HistoryStore::find(std::string_view query) const {
   const std::string q = lowerCase(trimUnicode(query));
   nlohmann::json out = nlohmann::json::array();
+  std::string folded;
+  auto contains = [&](const std::string& text) {
+    lowerCaseInto(text, folded);
+    return folded.find(q) != std::string::npos;
+  };
   for (auto it = entries_.rbegin(); it != entries_.rend() && out.size() < kHistoryFindMax; ++it) {
-    if (q.empty() || lowerCase(it->title).find(q) != std::string::npos ||
-        lowerCase(it->url).find(q) != std::string::npos) {
-      out.push_back(entryToJson(*it));
-    }
+    if (q.empty() || contains(it->title) || contains(it->url)) out.push_back(entryToJson(*it));
   }
   return out;
 }

@@ -106,6 +106,20 @@ std::optional<json> parseJson(std::string_view text, const ParseOptions& options
   return value;
 }
 
+bool nestedDeeperThan(const json& value, int limit) {
+  std::vector<std::pair<const json*, int>> work{{&value, value.is_structured() ? 1 : 0}};
+  while (!work.empty()) {
+    auto [v, depth] = work.back();
+    work.pop_back();
+    if (depth > limit) return true;
+    if (!v->is_structured()) continue;
+    for (const auto& child : *v) {
+      if (child.is_structured()) work.emplace_back(&child, depth + 1);
+    }
+  }
+  return false;
+}
+
 std::string dumpCompact(const json& value) { return dumpWith(value, -1); }
 std::string dumpCompact(const nlohmann::ordered_json& value) { return dumpWith(value, -1); }
 std::string dumpPretty(const json& value) { return dumpWith(value, 2); }

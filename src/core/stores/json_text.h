@@ -25,6 +25,10 @@ struct ParseOptions {
 // `maxDepth`, or repeats a member name while `rejectDuplicateKeys` is set.
 std::optional<nlohmann::json> parseJson(std::string_view text, const ParseOptions& options = {});
 
+// True when `value` nests arrays and objects more than `limit` levels deep. Iterative, so
+// it is safe on values built by any parser.
+bool nestedDeeperThan(const nlohmann::json& value, int limit);
+
 // Compact JSON text. Bytes that are not UTF-8 are replaced by U+FFFD instead of throwing.
 std::string dumpCompact(const nlohmann::json& value);
 std::string dumpCompact(const nlohmann::ordered_json& value);

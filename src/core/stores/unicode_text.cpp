@@ -87,6 +87,12 @@ std::string_view trimUnicode(std::string_view s) {
 
 std::string lowerCase(std::string_view s) {
   std::string out;
+  lowerCaseInto(s, out);
+  return out;
+}
+
+void lowerCaseInto(std::string_view s, std::string& out) {
+  out.clear();
   out.reserve(s.size());
   const locale_t loc = utf8Locale();
   for (std::size_t i = 0, len = 0; i < s.size(); i += len) {
@@ -108,7 +114,6 @@ std::string lowerCase(std::string_view s) {
       encode(lower, out);
     }
   }
-  return out;
 }
 
 }  // namespace mirevo::stores

@@ -19,4 +19,7 @@ std::string_view trimUnicode(std::string_view s);
 // lower-casing when the system has no UTF-8 character tables.
 std::string lowerCase(std::string_view s);
 
+// Same, into `out` (cleared first), so that a loop can reuse one buffer.
+void lowerCaseInto(std::string_view s, std::string& out);
+
 }  // namespace mirevo::stores

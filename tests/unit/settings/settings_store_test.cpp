@@ -103,6 +103,9 @@ TEST(SettingsStore, MergeStoresOnlyRealChangesAndWritesSortedPrettyFile) {
   EXPECT_TRUE(store.merge(json{{"blurAmount", 28}}).empty());
   EXPECT_TRUE(store.merge(json{{"colour", "red"}}).empty());
   EXPECT_TRUE(store.merge(json::array({1})).empty());
+  json deep = json::array();
+  for (int i = 0; i < 100000; ++i) deep = json::array({std::move(deep)});
+  EXPECT_TRUE(store.merge(json{{"quickLinks", std::move(deep)}}).empty()) << "would overflow the writer's stack";
   EXPECT_FALSE(dir.exists("settings.json")) << "no change, no write";
 
   // 28.0 is a float, so it is a change even though the value is the same.
