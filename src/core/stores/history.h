@@ -48,7 +48,8 @@ class HistoryStore {
   // format (the page call `getHistory`).
   nlohmann::json find(std::string_view query) const;
 
-  // Removes every entry of exactly `url`, or every entry when `url` is nothing, and writes
+  // Removes every entry of exactly `url`, or every entry when `url` is nothing (the command's
+  // `url` argument is nothing whenever it is not a JSON string), and writes
   // the file at once. Returns false when the file could not be written (the list in memory
   // is already changed and the next save tries again).
   bool forget(const std::optional<std::string>& url);
