@@ -1,5 +1,6 @@
 #include "host/address_input.h"
 
+#include "core/origin/internal_origin.h"
 #include "core/text/utf8.h"
 #include "core/url/form.h"
 
@@ -28,7 +29,9 @@ bool isIpAddress(std::string_view host) {
 
 std::string resolveAddressInput(std::string_view input, std::string_view searchEngine, const url::Parser& parser) {
   const std::string_view text = text::trim(input);
-  if (text::startsWith(text, "http://") || text::startsWith(text, "https://") || text::startsWith(text, "file:")) {
+  // The browser's own pages keep their address, as https addresses do.
+  if (text::startsWith(text, "http://") || text::startsWith(text, "https://") || text::startsWith(text, "file:") ||
+      origin::isInternal(text)) {
     return std::string(text);
   }
   if (text.find(' ') != std::string_view::npos) return searchFor(text, searchEngine);

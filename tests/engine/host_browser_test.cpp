@@ -1,0 +1,112 @@
+// The host's browser on the real engine: page titles reach their tabs (and the trace log),
+// and a tab moved into a new window keeps its live page.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/fs/files.h"
+#include "engine_harness.h"
+#include "host/browser.h"
+#include "platform/urlparse/jsc_url_parser.h"
+#include "test_server.h"
+
+using namespace mirevo;
+using namespace mirevo::test;
+
+namespace {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mirevo-engine-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct EngineBrowser {
+  explicit EngineBrowser(std::vector<std::string> addresses) {
+    host::Options o;
+    o.dataDir = data.path();
+    o.addresses = std::move(addresses);
+    o.tickThread = false;
+    o.exit = [this] { exited = true; };
+    browser = std::make_unique<host::Browser>(enginePlatform(), platform::threadUrlParser(), std::move(o));
+    browser->start();
+  }
+  ~EngineBrowser() {
+    for (const auto* w : browser->windows()) enginePlatform().destroyWindow(w->id);
+  }
+  const host::Tab* tab(host::TabId id) const {
+    for (const auto* w : browser->windows()) {
+      if (const auto* t = w->tab(id)) return t;
+    }
+    return nullptr;
+  }
+  TempFolder data;
+  bool exited = false;
+  std::unique_ptr<host::Browser> browser;
+};
+
+TEST(HostOnEngine, PageTitlesReachTheirTabsAndTheTrace) {
+  TestServer server;
+  server.add("/one", "<!doctype html><title>First page</title><p>one");
+  server.add("/two", "<!doctype html><title>Second page</title><p>two");
+  ::setenv("VX_TRACE", "1", 1);
+  EngineBrowser e({server.url("/one"), server.url("/two")});
+  const auto* w = e.browser->current();
+  ASSERT_EQ(w->tabs.size(), 2u);
+  const host::TabId first = w->tabs[0].id, second = w->tabs[1].id;
+  EXPECT_TRUE(spinUntil([&] {
+    return e.tab(first)->title == "First page" && e.tab(second)->title == "Second page" && !e.tab(first)->loading &&
+           !e.tab(second)->loading;
+  }));
+  ::unsetenv("VX_TRACE");
+  EXPECT_EQ(e.tab(first)->url, server.url("/one"));
+  EXPECT_EQ(e.tab(first)->host, "127.0.0.1");
+  // The window is named after the active tab.
+  const std::string trace = fs::readFile(e.data.path() / "trace.log").value_or("");
+  EXPECT_NE(trace.find("[vx] Title tab:" + std::to_string(first) + " title:First page\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("[vx] PageLoad tab:" + std::to_string(second) + " started:false url:" + server.url("/two")),
+            std::string::npos);
+  // Visits of web pages reach the history.
+  EXPECT_EQ(e.browser->history().entries().size(), 2u);
+}
+
+TEST(HostOnEngine, AMovedTabKeepsItsLivePage) {
+  TestServer server;
+  server.add("/stay", "<!doctype html><title>Stay</title><p>stay");
+  server.add("/move", "<!doctype html><title>Move</title><p>move");
+  EngineBrowser e({server.url("/stay"), server.url("/move")});
+  const platform::WindowId source = e.browser->current()->id;
+  const host::TabId moving = e.browser->current()->tabs[1].id;
+  ASSERT_TRUE(spinUntil([&] { return e.tab(moving)->title == "Move" && !e.tab(moving)->loading; }));
+  const platform::ViewId view = e.tab(moving)->view;
+  // Something only this document knows.
+  EXPECT_EQ(evaluate(view, "window.__mark = 'same document'; 1"), "1");
+  std::size_t requestsBefore = server.requests().size();
+
+  e.browser->command("tabToWindow", {{"id", moving}});
+  ASSERT_EQ(e.browser->windowCount(), 2u);
+  const auto* target = e.browser->current();
+  EXPECT_NE(target->id, source);
+  ASSERT_EQ(target->tabs.size(), 1u);
+  EXPECT_EQ(target->tabs[0].view, view);
+  spinFor(500);
+  EXPECT_EQ(evaluate(view, "window.__mark"), "\"same document\"");
+  EXPECT_EQ(server.requests().size(), requestsBefore) << "the page was not loaded again";
+  EXPECT_EQ(e.browser->window(source)->tabs.size(), 1u);
+  // The moved view lies on the stage of its new window.
+  EXPECT_EQ(evaluate(view, "window.innerWidth"),
+            std::to_string(int(enginePlatform().clientSize(target->id).w) - 10));
+}
+
+}  // namespace

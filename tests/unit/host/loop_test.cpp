@@ -1,0 +1,211 @@
+// The event loop: engine callbacks become events, the trace log, and the tick's housekeeping.
+#include <cstdlib>
+#include <fstream>
+
+#include "unit/host/host_fixture.h"
+
+#include "core/fs/files.h"
+#include "host/pages.h"
+
+namespace mirevo::host::testing {
+namespace {
+
+TEST(UserEvents, TraceTextNamesTheKindAndEveryField) {
+  EXPECT_EQ(describe(ev::Title{7, "Hello\nworld"}), "Title tab:7 title:Hello\\nworld");
+  EXPECT_EQ(describe(ev::PageLoad{3, true, "https://a.example/"}), "PageLoad tab:3 started:true url:https://a.example/");
+  EXPECT_EQ(describe(ev::DnsResult{"a.example", std::nullopt}), "DnsResult host:a.example filtered:none");
+  EXPECT_EQ(describe(ev::Tick{}), "Tick");
+  EXPECT_EQ(std::variant_size_v<UserEvent>, 27u);
+  EXPECT_EQ(tabOf(ev::Stat{"x"}), std::nullopt);
+  EXPECT_EQ(tabOf(ev::DownloadAsk{9, "", ""}), 9u);
+}
+
+TEST_F(HostTest, TraceWritesOneLinePerEventButNeverTicks) {
+  startShown();
+  ::setenv("VX_TRACE", "1", 1);
+  const TabId id = win().active;
+  for (int i = 0; i < 10; ++i) event(ev::Title{id, "Title " + std::to_string(i)});
+  tick(3);
+  event(ev::Title{id, std::string(1000, 'x')});
+  ::unsetenv("VX_TRACE");
+  event(ev::Title{id, "after"});
+  std::ifstream in(dir / "trace.log");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[0], "[vx] Title tab:" + std::to_string(id) + " title:Title 0");
+  EXPECT_EQ(lines[10].size(), 5u + 400u);
+}
+
+TEST_F(HostTest, EngineCallbacksReachTheTab) {
+  startShown();
+  const TabId id = win().active;
+  auto& v = viewOf(id);
+  v.observer->onLoadStarted(win().tab(id)->view, "https://news.example/a");
+  fake.runPending();
+  EXPECT_TRUE(tab(id).loading);
+  EXPECT_EQ(tab(id).host, "news.example");
+  v.observer->onTitleChanged(win().tab(id)->view, "Morning news");
+  v.observer->onLoadFinished(win().tab(id)->view, "https://news.example/a", false);
+  fake.runPending();
+  EXPECT_FALSE(tab(id).loading);
+  EXPECT_EQ(tab(id).title, "Morning news");
+  EXPECT_EQ(fake.window(winId())->title, "Morning news \u2014 Mirevo");
+  ASSERT_EQ(browser->history().entries().size(), 1u);
+  EXPECT_EQ(browser->history().entries()[0].url, "https://news.example/a");
+  EXPECT_EQ(lastSnapshot(win())["tabs"][0]["title"], "Morning news");
+  EXPECT_FALSE(fake.runPending()) << "nothing left over";
+}
+
+TEST_F(HostTest, BlockedAndFakeSiteReportsLeadToTheBlockedPage) {
+  startShown();
+  const TabId id = win().active;
+  auto& v = viewOf(id);
+  v.observer->onReport(win().tab(id)->view, std::string(kReportBlocked),
+                       R"({"url":"https://www.bad.example/a b","category":"adult"})");
+  fake.runPending();
+  EXPECT_EQ(v.loads.back(), "mirevo://localhost/pages/blocked.html?u=https%3A%2F%2Fwww.bad.example%2Fa+b&c=adult");
+  EXPECT_EQ(browser->stats().record()["blocked"], 1);
+  EXPECT_EQ(browser->stats().record()["blocked:adult"], 1);
+  ASSERT_EQ(browser->alertLog().alerts.size(), 1u);
+  EXPECT_EQ(browser->alertLog().alerts[0].text, "**bad.example** was blocked (adult content). Guard your gaze, guard your heart.");
+  EXPECT_EQ(browser->alertLog().alerts[0].key, "blk:bad.example");
+
+  event(ev::Blocked{id, "http://plain.example/", "insecure"});
+  EXPECT_EQ(v.loads.back(), "mirevo://localhost/pages/blocked.html?u=http%3A%2F%2Fplain.example%2F&c=insecure");
+  EXPECT_EQ(browser->stats().record()["blocked"], 1) << "the plain-HTTP question counts nothing";
+
+  event(ev::FakeSite{id, "https://paypa1.example/", "paypal.com"});
+  EXPECT_EQ(v.loads.back(), "mirevo://localhost/pages/blocked.html?u=https%3A%2F%2Fpaypa1.example%2F&c=fake&r=paypal.com");
+  EXPECT_EQ(browser->stats().record()["fakeStopped"], 1);
+  EXPECT_EQ(browser->alertLog().alerts.size(), 1u);
+}
+
+TEST_F(HostTest, HiddenPicturesGiveOneAlertPerQuietBurst) {
+  startShown({"https://photos.example/album"});
+  const TabId id = win().active;
+  auto burst = [&](std::uint64_t total) {
+    auto& t = const_cast<Tab&>(tab(id));
+    t.hidden = total;
+    t.lastHidden = clock;
+  };
+  burst(20);
+  tick(2);  // two seconds of quiet: not yet
+  EXPECT_TRUE(browser->alertLog().alerts.empty());
+  tick(2);
+  ASSERT_EQ(browser->alertLog().alerts.size(), 1u);
+  EXPECT_EQ(browser->alertLog().alerts[0].text, "Hid **20 images** on **photos.example** to keep your eyes pure.");
+  EXPECT_EQ(browser->alertLog().alerts[0].key, "hid:" + std::to_string(id));
+  tick(5);
+  EXPECT_EQ(browser->alertLog().alerts.size(), 1u);
+  burst(21);
+  tick(4);
+  ASSERT_EQ(browser->alertLog().alerts.size(), 2u);
+  EXPECT_NE(browser->alertLog().alerts[1].text.find("21 images"), std::string::npos);
+  // A new page counts from zero.
+  event(ev::PageLoad{id, true, "https://photos.example/next"});
+  burst(1);
+  tick(4);
+  ASSERT_EQ(browser->alertLog().alerts.size(), 3u);
+  EXPECT_NE(browser->alertLog().alerts[2].text.find("**1 image**"), std::string::npos);
+}
+
+TEST_F(HostTest, AClockJumpCountsAtMostFiveSecondsOfScreenTime) {
+  startShown({"https://video.example/"});
+  tick(1);  // the first tick counts nothing
+  EXPECT_EQ(browser->siteUsage("video.example"), 0);
+  tick(3);
+  EXPECT_EQ(browser->siteUsage("video.example"), 3);
+  clock += 3600 * 1000;
+  tick(1);
+  EXPECT_EQ(browser->siteUsage("video.example"), 8);
+  clock -= 7200 * 1000;  // backwards: nothing
+  tick(1);
+  EXPECT_EQ(browser->siteUsage("video.example"), 8);
+}
+
+TEST_F(HostTest, TheEighthTickShowsPagesWhenTheSplashNeverEnds) {
+  start();
+  const TabId id = win().active;
+  tick(7);
+  EXPECT_FALSE(viewOf(id).visible);
+  tick(1);
+  EXPECT_TRUE(viewOf(id).visible);
+  EXPECT_FALSE(win().overlay);
+}
+
+TEST_F(HostTest, InboxAddressesOpenAsTabsOnTheNextTick) {
+  startShown();
+  dir.write("inbox/100-1.txt", "example.org\r\n  \nnews\n");
+  dir.write("inbox/050-2.txt", "https://first.example/");
+  dir.write("inbox/note.tmp", "https://partial.example/");
+  tick(1);
+  ASSERT_EQ(win().tabs.size(), 4u);
+  EXPECT_EQ(win().tabs[1].url, "https://first.example/");
+  EXPECT_EQ(win().active, win().tabs[1].id);
+  EXPECT_EQ(win().tabs[2].url, "https://example.org");
+  EXPECT_EQ(win().tabs[3].url, "https://www.google.com/search?q=news&safe=active");
+  EXPECT_FALSE(dir.exists("inbox/100-1.txt"));
+  EXPECT_TRUE(dir.exists("inbox/note.tmp"));
+  EXPECT_EQ(fake.window(winId())->presented, 1);
+}
+
+TEST_F(HostTest, InboxTabsStayHiddenWhileThePinPromptIsOpen) {
+  setPin("2468");
+  startShown();
+  send({{"cmd", "privateTab"}});  // asks for the PIN
+  ASSERT_TRUE(win().pinPrompt);
+  dir.write("inbox/1-1.txt", "https://later.example/");
+  tick(1);
+  EXPECT_EQ(tab(win().active).url, "https://later.example/");
+  EXPECT_FALSE(viewOf(win().active).visible);
+  send({{"cmd", "cancelPin"}});
+  EXPECT_TRUE(viewOf(win().active).visible);
+}
+
+TEST_F(HostTest, CountersAreSavedOnTheirTicksAndTheSessionEveryTwenty) {
+  startShown({"https://a.example/"});
+  event(ev::Stat{"linksCleaned"});
+  tick(19);
+  EXPECT_FALSE(dir.exists("session.json"));
+  tick(1);
+  EXPECT_TRUE(dir.exists("session.json"));
+  EXPECT_FALSE(dir.exists("stats.json"));
+  tick(10);
+  EXPECT_NE(dir.read("stats.json").find("\"linksCleaned\":1"), std::string::npos);
+}
+
+TEST_F(HostTest, AnExpiredPauseResumesTheFilter) {
+  startShown({}, {{"pausedUntil", 1'700'000'002'000.0}});
+  tick(1);
+  EXPECT_EQ(browser->settings().record()["pausedUntil"], 1'700'000'002'000.0);
+  tick(1);
+  EXPECT_EQ(browser->settings().record()["pausedUntil"], 0);
+}
+
+TEST_F(HostTest, ThePinLockEngagesWhenTheUnlockWindowEnds) {
+  setPin("2468");
+  startShown();
+  EXPECT_FALSE(viewOf(win().active).devtoolsAllowed);
+  send({{"cmd", "unlock"}, {"pin", "2468"}});
+  EXPECT_TRUE(viewOf(win().active).devtoolsAllowed);
+  clock += 600000;
+  tick(1);
+  EXPECT_FALSE(viewOf(win().active).devtoolsAllowed);
+}
+
+TEST_F(HostTest, ReadOnlyWritesNothing) {
+  readOnly = true;
+  startShown({"https://a.example/"});
+  send({{"cmd", "tabPin"}});
+  send({{"cmd", "setSettings"}, {"patch", {{"theme", "light"}}}});
+  event(ev::PageLoad{win().active, false, "https://a.example/"});
+  event(ev::Stat{"blocked"});
+  tick(40);
+  send({{"cmd", "win"}, {"action", "exit"}});
+  EXPECT_TRUE(exited);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+}  // namespace
+}  // namespace mirevo::host::testing
