@@ -1,0 +1,112 @@
+#include "core/protect/address_check.h"
+
+#include <array>
+#include <nlohmann/json.hpp>
+
+#include "core/address/resolve_input.h"
+#include "core/filter/blocked.h"
+#include "core/filter/host_names.h"
+#include "core/filter/rule_check.h"
+#include "core/protect/navigation_check.h"
+
+namespace mirevo::protect {
+namespace {
+using nlohmann::json;
+
+// Schemes the engine loads as they are; any other text (even "localhost:8080", which the URL
+// Standard reads as the scheme "localhost") is what a user would type in the address bar.
+constexpr std::array<std::string_view, 12> kLoadableSchemes = {
+    "http", "https", "file", "about", "data", "blob", "javascript", "mirevo", "ws", "wss", "ftp", "view-source"};
+
+bool isLoadableScheme(std::string_view scheme) {
+  for (auto s : kLoadableSchemes) {
+    if (s == scheme) return true;
+  }
+  return false;
+}
+
+std::string hostOrAddress(const std::optional<url::Url>& parsed, std::string_view fallback) {
+  std::string host = parsed ? filter::normaliseHost(parsed->hostname) : std::string();
+  return host.empty() ? std::string(fallback) : host;
+}
+
+std::string blockSentence(std::string_view category, const std::string& host) {
+  if (category == filter::kNotAllowed) return host + " is not on the approved sites list (approved-sites-only mode is on).";
+  if (category == filter::kSearch) return "The search holds a blocked search term.";
+  return host + " is blocked: " + std::string(filter::blockReasonText(category)) + ".";
+}
+}  // namespace
+
+std::string checkAddressLine(std::string_view input, const filter::FilterState& state, std::string_view searchEngine,
+                             const TrackingParams& tracking, const url::Parser& parser) {
+  json line = {{"input", input}, {"decision", "allow"}, {"category", nullptr}, {"url", nullptr}, {"reason", ""}};
+  std::string address(input);
+  std::string preface;
+  auto parsed = parser.parse(input);
+  if (!parsed || !isLoadableScheme(parsed->scheme())) {
+    const auto resolved = address::resolveInput(input, searchEngine, parser);
+    address = resolved.url;
+    parsed = parser.parse(address);
+    preface = std::string("Not a URL; as address-bar input it is ") + (resolved.isSearch ? "a search: " : "the address ") +
+              address + ". ";
+  } else {
+    address = parsed->href;  // the address as the engine serialises it
+  }
+
+  const NavDecision d = navigationCheck(state, address, parsed, nullptr);
+  const std::string host = hostOrAddress(parsed, address);
+  std::string reason;
+  switch (d.action) {
+    case NavAction::kNotChecked:
+      reason = "Not a web address; the filter does not check it.";
+      break;
+    case NavAction::kAllow: {
+      const auto cleaned = state.settings.cleanLinks && parsed ? cleanLink(*parsed, tracking) : std::nullopt;
+      if (cleaned) {
+        line["decision"] = "load";
+        line["url"] = *cleaned;
+        reason = "Allowed; link cleaning removes its tracking tags.";
+      } else {
+        reason = "Allowed: no rule matches " + host + ".";
+      }
+      break;
+    }
+    case NavAction::kBlock:
+      line["decision"] = "block";
+      line["category"] = d.category;
+      line["url"] = filter::blockedPageAddress(d.url, d.category);
+      reason = "Blocked: " + blockSentence(d.category, host);
+      break;
+    case NavAction::kLoad:
+      line["decision"] = "load";
+      line["url"] = d.url;
+      reason = d.upgrade ? "Plain HTTP is upgraded to HTTPS; if the HTTPS address fails, the user is asked first."
+                         : "The search is reloaded with strict safe search.";
+      break;
+    case NavAction::kAskFake:
+      line["decision"] = "question";
+      line["category"] = d.category;
+      line["url"] = filter::fakeSitePageAddress(d.url, d.realSite);
+      reason = "Asks first: " + host + " looks like an imitation of " + d.realSite + ".";
+      break;
+  }
+  line["reason"] = preface + reason;
+  // Arguments are not always UTF-8; a bad byte must not make the line unwritable.
+  return line.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::vector<std::string> checkAddresses(const std::vector<std::string>& inputs, const settings::Record& record,
+                                        const url::Parser& parser) {
+  filter::FilterState state;
+  state.lists = filter::loadShippedRuleLists();
+  filter::rebuildFilterState(state, record);
+  const std::string engine = settings::readText(record, "searchEngine");
+  std::vector<std::string> lines;
+  lines.reserve(inputs.size());
+  for (const auto& input : inputs) {
+    lines.push_back(checkAddressLine(input, state, engine, shippedTrackingParams(), parser));
+  }
+  return lines;
+}
+
+}  // namespace mirevo::protect

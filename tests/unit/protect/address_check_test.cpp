@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "core/protect/address_check.h"
+#include "unit/filter/filter_fixture.h"
+
+using namespace mirevo::protect;
+using mirevo::testing::engineParser;
+using mirevo::testing::protectiveSettings;
+using nlohmann::json;
+
+TEST(AddressCheck, OneJsonLinePerAddress) {
+  json settings = protectiveSettings();
+  settings["customBlock"] = {"blocked.example"};
+  const std::vector<std::string> inputs = {
+      "https://www.xvideos.com/x",  "blocked.example",        "https://www.google.com/search?q=cats",
+      "http://example.com/",        "https://paypa1.com/",    "https://example.com/?utm_source=x&id=1",
+      "https://example.com/",       "about:blank",            "what is 2+2",
+      "\xff",
+  };
+  const auto lines = checkAddresses(inputs, settings, engineParser());
+  ASSERT_EQ(lines.size(), inputs.size());
+  std::vector<json> out;
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    out.push_back(json::parse(line));
+  }
+  struct Expect { std::string_view decision; json category; json url; } expected[] = {
+      {"block", "adult", "mirevo://localhost/pages/blocked.html?u=https%3A%2F%2Fwww.xvideos.com%2Fx&c=adult"},
+      {"block", "custom", "mirevo://localhost/pages/blocked.html?u=https%3A%2F%2Fblocked.example&c=custom"},
+      {"load", nullptr, "https://www.google.com/search?q=cats&safe=active"},
+      {"load", nullptr, "https://example.com/"},
+      {"question", "fake", "mirevo://localhost/pages/blocked.html?u=https%3A%2F%2Fpaypa1.com%2F&c=fake&r=paypal.com"},
+      {"load", nullptr, "https://example.com/?id=1"},
+      {"allow", nullptr, nullptr},
+      {"allow", nullptr, nullptr},
+      {"allow", nullptr, nullptr},  // the resolved search is already strict
+      {"allow", nullptr, nullptr},
+  };
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    EXPECT_EQ(out[i]["decision"], expected[i].decision);
+    EXPECT_EQ(out[i]["category"], expected[i].category);
+    EXPECT_EQ(out[i]["url"], expected[i].url);
+    EXPECT_TRUE(out[i]["reason"].is_string() && !out[i]["reason"].get<std::string>().empty());
+  }
+  EXPECT_EQ(out[0]["input"], "https://www.xvideos.com/x");
+  EXPECT_NE(out[1]["reason"].get<std::string>().find("address-bar input"), std::string::npos);
+  EXPECT_NE(out[8]["reason"].get<std::string>().find("a search: https://www.google.com/search?q=what+is+2%2B2&safe=active"),
+            std::string::npos);
+  EXPECT_EQ(out[9]["input"], "\xef\xbf\xbd");  // a byte that is no UTF-8 is shown replaced
+}
