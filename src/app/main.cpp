@@ -1,1 +1,203 @@
-int main() { return 0; }
+// The program's entry point: wires the real GTK/WebKitGTK platform to the browser's host.
+//
+// Start-up order: the failure hook, the command line, the single running instance, the
+// display, the settings, the engine environment (secure DNS, profile, cookies, proxy), the
+// internal origin, then the host builds the windows, stores and first tabs, and the event
+// loop runs until the last window closes.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include "app/command_line.h"
+#include "app/crash_handler.h"
+#include "app/private_display.h"
+#include "app/single_instance.h"
+#include "core/env/web_environment.h"
+#include "core/fs/files.h"
+#include "core/origin/origin_server.h"
+#include "core/settings/settings_store.h"
+#include "core/startup/data_folder.h"
+#include "core/startup/launch.h"
+#include "host/browser.h"
+#include "platform/urlparse/jsc_url_parser.h"
+#include "platform/webkitgtk/toolkit.h"
+#include "platform/webkitgtk/webkit_platform.h"
+
+namespace {
+
+using namespace mirevo;
+
+std::filesystem::path programFolder() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path() : exe.parent_path();
+}
+
+// Starts the program again with "--relaunched" (the old process exits right after).
+void relaunchProgram() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return;
+  if (::fork() == 0) {
+    ::setsid();
+    const std::string path = exe.string();
+    execl(path.c_str(), path.c_str(), "--relaunched", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+}
+
+int showCrashReport(int argc, char** argv, const std::string& crashLog) {
+  if (!platform::initToolkit(&argc, &argv)) {
+    std::fprintf(stderr, "%s\n", app::crash::message(crashLog).c_str());
+    return 0;
+  }
+  platform::showErrorDialog("Mirevo", app::crash::message(crashLog));
+  return 0;
+}
+
+int runCheck(const app::CommandLine& cl);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  app::crash::install();
+  const app::CommandLine cl = app::parseCommandLine(argc, argv);
+  if (!cl.crashReport.empty()) return showCrashReport(argc, argv, cl.crashReport);
+  for (const auto& e : cl.errors) std::fprintf(stderr, "mirevo: %s\n", e.c_str());
+  if (!cl.errors.empty()) return 2;
+  for (const auto& u : cl.unknown) std::fprintf(stderr, "mirevo: unknown option %s (ignored)\n", u.c_str());
+  if (cl.version) {
+    platform::WebKitPlatform probe;
+    std::printf("Mirevo %s (WebKitGTK %s)\n", std::string(startup::kVersion).c_str(), probe.engineVersion().c_str());
+    return 0;
+  }
+  if (cl.help) {
+    std::fputs(app::usage().c_str(), stdout);
+    return 0;
+  }
+  if (cl.check) return runCheck(cl);
+
+  const bool headless = cl.headless;
+  const std::filesystem::path dataFolder = startup::dataFolder();
+  app::crash::configure(dataFolder, !headless);
+  const std::vector<std::string> addresses = startup::addressList(cl.args);
+
+  // One browser per data folder; a second launch hands over and ends here. A headless
+  // picture never hands over and never takes the lock: it is not a browsing session.
+  std::optional<app::InstanceLock> lock;
+  if (!headless) {
+    lock = app::InstanceLock::acquire(dataFolder, cl.relaunched);
+    if (!lock) {
+      app::handOver(dataFolder, addresses);
+      return 0;
+    }
+  }
+
+  std::optional<app::PrivateDisplay> privateDisplay;
+  if (headless && !platform::displayConfigured()) {
+    privateDisplay.emplace();
+    if (!privateDisplay->ok()) {
+      std::fprintf(stderr, "mirevo: %s\n", privateDisplay->error().c_str());
+      return 1;
+    }
+  }
+  if (!platform::displayConfigured() || !platform::initToolkit(&argc, &argv)) {
+    std::fprintf(stderr,
+                 "mirevo: cannot open a display. Start it from a desktop session, under xvfb-run, "
+                 "or use --headless --screenshot=FILE.\n");
+    return 1;
+  }
+
+  settings::SettingsStore settingsStore = settings::SettingsStore::load(dataFolder);
+  const settings::Record& record = settingsStore.record();
+  const url::Parser& parser = platform::threadUrlParser();
+
+  // The engine environment is fixed for the whole run; the settings it reads take effect at
+  // the next start.
+  const env::SecureDns secureDns = env::decideSecureDns(record, env::probeResolver);
+  const auto proxy = env::usableProxy(settings::readText(record, "proxyServer"), parser);
+  platform::WebKitPlatform engine;
+  platform::EnvironmentSpec spec;
+  spec.profileDir = (dataFolder / "Profile").string();
+  spec.extensionDir = (programFolder() / "webext").string();
+  spec.blockThirdPartyCookies = settings::readSwitch(record, "blockThirdPartyCookies");
+  spec.proxyUrl = proxy.value_or("");
+  spec.ephemeral = headless;
+  std::string error;
+  if (!engine.prepareEnvironment(spec, &error)) {
+    app::crash::fatal("Mirevo could not start the WebKitGTK engine. Details: " + error);
+  }
+  engine.setTrackingPrevention(settings::readText(record, "trackerProtection") != "balanced");
+  engine.setIcons(platform::programIcons());
+  origin::OriginServer originServer(dataFolder, nullptr);
+  engine.setOriginHandler(&originServer);
+
+  host::Options options;
+  options.dataDir = dataFolder;
+  options.addresses = addresses;
+  options.settings = std::move(settingsStore);
+  options.secureDnsState = secureDns.state;
+  options.proxyUsable = proxy.has_value();
+  options.engineVersion = engine.engineVersion();
+  options.extensionsEnabled = settings::readSwitch(record, "extensionsEnabled");
+  options.readOnly = headless;
+  options.relaunch = relaunchProgram;
+  host::Browser browser(engine, parser, std::move(options));
+  try {
+    browser.start();
+  } catch (const std::exception& e) {
+    app::crash::fatal(std::string("Mirevo could not start the WebKitGTK engine. Please close Mirevo, wait a few "
+                                  "seconds and start it again. If this keeps happening, restart your computer or "
+                                  "reinstall WebKitGTK from https://webkitgtk.org. Details: ") +
+                      e.what());
+  }
+  if (secureDns.state == "fallback" && !headless) {
+    browser.raiseAlert(alerts::Alert{"info", "Private DNS is off on this network",
+                                     "The encrypted DNS server could not be reached here, so the network's own DNS "
+                                     "is used. **Site names can be seen by this network.**",
+                                     "dns-fallback", "", 0});
+  }
+  platform::onRaiseRequest([&browser] { browser.bringToFront(); });
+
+  int exitCode = 0;
+  if (headless) {
+    const std::string out = cl.screenshot;
+    auto writePicture = [&engine, &browser, &exitCode, out] {
+      engine.snapshotWindow(browser.current() ? browser.current()->id : 0,
+                            [&engine, &exitCode, out](std::optional<std::string> png) {
+                              if (!png || !fs::writeFile(out, *png)) {
+                                std::fprintf(stderr, "mirevo: could not write the picture to %s\n", out.c_str());
+                                exitCode = 1;
+                              }
+                              engine.quit();
+                            });
+    };
+    bool taken = false;
+    auto takeOnce = [&taken, writePicture] {
+      if (taken) return;
+      taken = true;
+      writePicture();
+    };
+    // Let the page paint its last frame before the picture is taken; a page that never
+    // finishes loading is pictured as it stands after half a minute.
+    browser.onFirstPageShown([takeOnce] { platform::runLater(300, takeOnce); });
+    platform::runLater(30000, takeOnce);
+  }
+  engine.run();
+  return exitCode;
+}
+
+namespace {
+
+int runCheck(const app::CommandLine& cl) {
+  (void)cl;
+  std::fprintf(stderr, "mirevo: --check is not available yet\n");
+  return 2;
+}
+
+}  // namespace

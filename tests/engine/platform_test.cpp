@@ -140,3 +140,19 @@ TEST(EnginePlatform, ScriptsRunAndAnswerAsJson) {
   EXPECT_EQ(evaluate(page.view, "undefined"), "");
   EXPECT_EQ(evaluate(page.view, "throw new Error('x')"), "");
 }
+
+TEST(EnginePlatform, WindowPictureShowsTheVisibleViews) {
+  addInternalPage("test/red.html", "<body style='margin:0;background:#ff0000'></body>");
+  Page page("mirevo://localhost/test/red.html");
+  ASSERT_TRUE(spinUntil([&] { return !page.recorder.finished.empty(); }));
+  spinFor(300);
+  std::optional<std::string> png;
+  bool done = false;
+  enginePlatform().snapshotWindow(page.window, [&](std::optional<std::string> p) {
+    png = std::move(p);
+    done = true;
+  });
+  ASSERT_TRUE(spinUntil([&] { return done; }));
+  ASSERT_TRUE(png);
+  EXPECT_EQ(png->substr(1, 3), "PNG");
+}

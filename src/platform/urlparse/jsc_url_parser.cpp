@@ -3,7 +3,10 @@
 #include <jsc/jsc.h>
 
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 extern "C" {
 extern const char mirevo_url_bundle[];
@@ -100,8 +103,59 @@ std::optional<url::Url> CanonicalUrlParser::parse(std::string_view input, std::s
   return u;
 }
 
+namespace {
+
+// Runs one WhatwgUrlParser on a worker thread and hands each parse to it.
+class WorkerUrlParser final : public url::Parser {
+ public:
+  WorkerUrlParser() : thread_([this] { loop(); }) {}
+  ~WorkerUrlParser() override {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+  std::optional<url::Url> parse(std::string_view input, std::string_view base = {}) const override {
+    std::lock_guard calls(callMutex_);
+    std::unique_lock lock(mutex_);
+    input_.assign(input);
+    base_.assign(base);
+    pending_ = true;
+    wake_.notify_all();
+    done_.wait(lock, [this] { return !pending_; });
+    return result_;
+  }
+
+ private:
+  void loop() {
+    WhatwgUrlParser parser;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return pending_ || stop_; });
+      if (stop_) return;
+      result_ = parser.parse(input_, base_);
+      pending_ = false;
+      done_.notify_all();
+    }
+  }
+
+  mutable std::mutex callMutex_;  // one parse at a time
+  mutable std::mutex mutex_;
+  mutable std::condition_variable wake_, done_;
+  mutable std::string input_, base_;
+  mutable std::optional<url::Url> result_;
+  mutable bool pending_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+}  // namespace
+
 const url::Parser& threadUrlParser() {
-  thread_local WhatwgUrlParser parser;
+  static WorkerUrlParser parser;
   return parser;
 }
 

@@ -34,7 +34,9 @@ class CanonicalUrlParser final : public url::Parser {
   std::optional<url::Url> parse(std::string_view input, std::string_view base = {}) const override;
 };
 
-// One WHATWG parser per thread (a JavaScript context must stay on the thread that made it).
+// The process-wide URL Standard parser. Any thread may call it: the JavaScript context
+// lives on a worker thread of its own, because a JavaScript engine started on the main
+// thread before the web engine keeps the web engine from ever loading a page.
 const url::Parser& threadUrlParser();
 // The fast parser for engine-serialised addresses (falls back to threadUrlParser()).
 const url::Parser& canonicalUrlParser();

@@ -151,6 +151,8 @@ ViewId WebKitPlatform::createView(const ViewSpec& spec, ViewObserver* observer, 
   webkit_settings_set_enable_developer_extras(settings, spec.devtoolsAllowed);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
+  // Developers can watch every page's console on standard output.
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, g_getenv("MIREVO_CONSOLE") != nullptr);
   auto* widget = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
                               "settings", settings, "is-ephemeral", spec.privateMode ? TRUE : FALSE, nullptr);
   g_object_unref(settings);

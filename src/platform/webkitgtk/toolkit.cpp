@@ -1,0 +1,62 @@
+#include "platform/webkitgtk/toolkit.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <csignal>
+
+#include "core/assets/asset_tree.h"
+
+namespace mirevo::platform {
+
+bool displayConfigured() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+bool initToolkit(int* argc, char*** argv) { return gtk_init_check(argc, argv); }
+
+void showErrorDialog(const std::string& title, const std::string& text) {
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  gtk_window_present(GTK_WINDOW(dialog));
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
+void onRaiseRequest(std::function<void()> raise) {
+  auto* heap = new std::function<void()>(std::move(raise));
+  g_unix_signal_add_full(
+      G_PRIORITY_DEFAULT, SIGUSR1,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_CONTINUE;
+      },
+      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void runLater(int ms, std::function<void()> task) {
+  auto* heap = new std::function<void()>(std::move(task));
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(ms),
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+std::vector<std::string> programIcons() {
+  std::vector<std::string> out;
+  for (const char* name : {"icons/icon-16.png", "icons/icon-32.png", "icons/icon-48.png", "icons/icon-128.png",
+                           "icons/icon-256.png"}) {
+    if (auto bytes = assets::bytes(name)) out.emplace_back(*bytes);
+  }
+  return out;
+}
+
+}  // namespace mirevo::platform

@@ -1,0 +1,28 @@
+#pragma once
+// The few toolkit services the program needs outside windows and web views: starting the
+// toolkit, error dialogs, and the signal a second launch uses to raise the first.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mirevo::platform {
+
+// Whether a display can be reached ($DISPLAY or $WAYLAND_DISPLAY is set).
+bool displayConfigured();
+
+// Starts the toolkit; false when no display could be opened.
+bool initToolkit(int* argc, char*** argv);
+
+// A modal error dialog with an error icon, brought to the front; returns when closed.
+void showErrorDialog(const std::string& title, const std::string& text);
+
+// Calls `raise` on the main thread whenever the process receives SIGUSR1.
+void onRaiseRequest(std::function<void()> raise);
+
+// Calls `task` once on the main thread after `ms` milliseconds.
+void runLater(int ms, std::function<void()> task);
+
+// The PNG files of the program icon, read from the embedded tree (sizes that exist).
+std::vector<std::string> programIcons();
+
+}  // namespace mirevo::platform

@@ -1,0 +1,85 @@
+// Helpers for tests that run the built program as a user would.
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync, existsSync, readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import http from 'node:http';
+
+export const program = process.env.MIREVO_PROGRAM;
+
+// A fresh home with its own data folder; removed by cleanup().
+export function freshHome() {
+  const home = mkdtempSync(join(tmpdir(), 'mirevo-prog-'));
+  return {
+    home,
+    dataFolder: join(home, 'xdg', 'Mirevo'),
+    env(extra = {}) {
+      const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'xdg'), XDG_CONFIG_HOME: join(home, 'config'),
+        XDG_CACHE_HOME: join(home, 'cache'), ...extra };
+      delete env.VX_TRACE;
+      for (const [k, v] of Object.entries(extra)) if (v === undefined) delete env[k];
+      return env;
+    },
+    cleanup() { rmSync(home, { recursive: true, force: true }); },
+  };
+}
+
+// Runs the program to its end and returns { status, stdout, stderr }.
+export function run(args, env, timeout = 120000) {
+  const r = spawnSync(program, args, { env, encoding: 'utf8', timeout });
+  return { status: r.status, signal: r.signal, stdout: r.stdout, stderr: r.stderr, error: r.error };
+}
+
+// Starts the program under its own private X server; returns the child process.
+export function startUnderXvfb(args, env) {
+  return spawn('xvfb-run', ['-a', '-s', '-screen 0 1600x1000x24', program, ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+}
+
+export async function waitFor(predicate, timeoutMs = 30000, stepMs = 100) {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    const v = await predicate();
+    if (v) return v;
+    await new Promise((r) => setTimeout(r, stepMs));
+  }
+  return predicate();
+}
+
+export function readText(path) {
+  return existsSync(path) ? readFileSync(path, 'utf8') : '';
+}
+
+// A local HTTP server on 127.0.0.1 serving `pages` (path -> html); records request paths.
+export async function startServer(pages) {
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    requests.push(req.url);
+    const body = pages[req.url.split('?')[0]];
+    if (body === undefined) { res.writeHead(404, { 'content-type': 'text/plain' }); res.end('Not found'); return; }
+    res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+    res.end(body);
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const { port } = server.address();
+  return {
+    url: (p) => `http://127.0.0.1:${port}${p}`,
+    requests,
+    close: () => new Promise((r) => server.close(r)),
+  };
+}
+
+// Stops a process started with startUnderXvfb (and the X server xvfb-run made for it).
+export async function stop(child) {
+  if (child.exitCode !== null) return;
+  const done = new Promise((r) => child.once('exit', r));
+  spawnSync('pkill', ['-TERM', '-P', String(child.pid)]);
+  child.kill('SIGTERM');
+  await Promise.race([done, new Promise((r) => setTimeout(r, 5000))]);
+}
+
+// The PID of the program started under xvfb-run (its child).
+export function programPid(child) {
+  const r = spawnSync('pgrep', ['-P', String(child.pid), '-f', program], { encoding: 'utf8' });
+  const pid = parseInt((r.stdout || '').trim().split('\n')[0], 10);
+  return Number.isFinite(pid) ? pid : 0;
+}
