@@ -1,5 +1,8 @@
 #include "host/events.h"
 
+#include <nlohmann/json.hpp>
+
+#include <array>
 #include <type_traits>
 
 namespace mirevo::host {
@@ -13,6 +16,31 @@ void appendEscaped(std::string& out, std::string_view text) {
     else if (c == '\r') out += "\\r";
     else out += c;
   }
+}
+
+// PINs travel in chrome commands (`unlock`) and page calls (`setPin`); the trace log must
+// never hold them, so their values are replaced before a message is written.
+constexpr std::array<const char*, 2> kSecretKeys = {"pin", "current"};
+
+bool redactObject(nlohmann::json& o) {
+  bool changed = false;
+  if (!o.is_object()) return false;
+  for (const char* key : kSecretKeys) {
+    auto it = o.find(key);
+    if (it != o.end()) {
+      *it = "***";
+      changed = true;
+    }
+  }
+  if (auto args = o.find("args"); args != o.end()) changed = redactObject(*args) || changed;
+  return changed;
+}
+
+std::string redacted(const std::string& text) {
+  if (text.find("pin") == std::string::npos && text.find("current") == std::string::npos) return text;
+  auto j = nlohmann::json::parse(text, nullptr, false);
+  if (j.is_discarded()) return text;
+  return redactObject(j) ? j.dump() : text;
 }
 
 struct Dump {
@@ -61,8 +89,12 @@ MIREVO_KIND(ExtChanged)
 MIREVO_KIND(Tick)
 #undef MIREVO_KIND
 
-void fields(Dump& d, const ev::ShellIpc& e) { d.field("window", e.window); d.field("text", e.text); }
-void fields(Dump& d, const ev::TabIpc& e) { d.field("tab", e.tab); d.field("origin", e.origin); d.field("body", e.body); }
+void fields(Dump& d, const ev::ShellIpc& e) { d.field("window", e.window); d.field("text", redacted(e.text)); }
+void fields(Dump& d, const ev::TabIpc& e) {
+  d.field("tab", e.tab);
+  d.field("origin", e.origin);
+  d.field("body", redacted(e.body));
+}
 void fields(Dump& d, const ev::AiIpc& e) { d.field("text", e.text); }
 void fields(Dump& d, const ev::Title& e) { d.field("tab", e.tab); d.field("title", e.title); }
 void fields(Dump& d, const ev::PageLoad& e) { d.field("tab", e.tab); d.flag("started", e.started); d.field("url", e.url); }

@@ -15,6 +15,10 @@ TEST(UserEvents, TraceTextNamesTheKindAndEveryField) {
   EXPECT_EQ(describe(ev::PageLoad{3, true, "https://a.example/"}), "PageLoad tab:3 started:true url:https://a.example/");
   EXPECT_EQ(describe(ev::DnsResult{"a.example", std::nullopt}), "DnsResult host:a.example filtered:none");
   EXPECT_EQ(describe(ev::Tick{}), "Tick");
+  // PINs never reach the trace log.
+  EXPECT_EQ(describe(ev::ShellIpc{2, R"({"cmd":"unlock","pin":"2468"})"}), R"(ShellIpc window:2 text:{"cmd":"unlock","pin":"***"})");
+  EXPECT_EQ(describe(ev::TabIpc{1, "mirevo://localhost", R"({"kind":"page","cmd":"setPin","args":{"current":"1","pin":"2"}})"}),
+            R"(TabIpc tab:1 origin:mirevo://localhost body:{"args":{"current":"***","pin":"***"},"cmd":"setPin","kind":"page"})");
   EXPECT_EQ(std::variant_size_v<UserEvent>, 27u);
   EXPECT_EQ(tabOf(ev::Stat{"x"}), std::nullopt);
   EXPECT_EQ(tabOf(ev::DownloadAsk{9, "", ""}), 9u);
