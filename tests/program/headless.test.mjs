@@ -2,7 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync, existsSync, mkdirSync, writeFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { freshHome, run, startServer } from './helpers.mjs';
+import { freshHome, run, runAsync, startServer } from './helpers.mjs';
 
 // Reads width and height from a PNG header, and whether the picture has more than one colour
 // in the region (a blank rectangle means nothing rendered there).
@@ -20,7 +20,7 @@ test('--headless --screenshot renders the window with no display and leaves the 
     writeFileSync(join(h.dataFolder, 'settings.json'), '{\n  "theme": "light"\n}');
     const before = readdirSync(h.dataFolder).sort();
     const out = join(h.home, 'out.png');
-    const r = run(['--headless', `--screenshot=${out}`, server.url('/page.html')],
+    const r = await runAsync(['--headless', `--screenshot=${out}`, server.url('/page.html')],
       h.env({ DISPLAY: undefined, WAYLAND_DISPLAY: undefined }), 90000);
     assert.equal(r.status, 0, r.stderr);
     const png = readFileSync(out);

@@ -15,8 +15,9 @@ export function freshHome() {
     dataFolder: join(home, 'xdg', 'Mirevo'),
     env(extra = {}) {
       const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'xdg'), XDG_CONFIG_HOME: join(home, 'config'),
-        XDG_CACHE_HOME: join(home, 'cache'), ...extra };
+        XDG_CACHE_HOME: join(home, 'cache') };
       delete env.VX_TRACE;
+      Object.assign(env, extra);
       for (const [k, v] of Object.entries(extra)) if (v === undefined) delete env[k];
       return env;
     },
@@ -28,6 +29,19 @@ export function freshHome() {
 export function run(args, env, timeout = 120000) {
   const r = spawnSync(program, args, { env, encoding: 'utf8', timeout });
   return { status: r.status, signal: r.signal, stdout: r.stdout, stderr: r.stderr, error: r.error };
+}
+
+// Runs the program to its end without blocking this process (so a server of the test keeps
+// answering); resolves to { status, stdout, stderr }.
+export function runAsync(args, env, timeout = 120000) {
+  return new Promise((resolve) => {
+    const child = spawn(program, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '', stderr = '';
+    child.stdout.on('data', (d) => { stdout += d; });
+    child.stderr.on('data', (d) => { stderr += d; });
+    const timer = setTimeout(() => child.kill('SIGKILL'), timeout);
+    child.on('exit', (status, signal) => { clearTimeout(timer); resolve({ status, signal, stdout, stderr }); });
+  });
 }
 
 // Starts the program under its own private X server; returns the child process.
