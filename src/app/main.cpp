@@ -20,6 +20,7 @@
 #include "core/env/web_environment.h"
 #include "core/fs/files.h"
 #include "core/origin/origin_server.h"
+#include "core/protect/address_check.h"
 #include "core/settings/settings_store.h"
 #include "core/startup/data_folder.h"
 #include "core/startup/launch.h"
@@ -194,10 +195,22 @@ int main(int argc, char** argv) {
 
 namespace {
 
+// Prints what the protection would do with each address, using the settings of the data
+// folder. It never starts the browser and never hands over to a running one.
 int runCheck(const app::CommandLine& cl) {
-  (void)cl;
-  std::fprintf(stderr, "mirevo: --check is not available yet\n");
-  return 2;
+  std::vector<std::string> inputs;
+  for (const auto& arg : cl.args) {
+    if (arg.rfind("--", 0) != 0) inputs.push_back(arg);
+  }
+  if (inputs.empty()) {
+    std::fprintf(stderr, "mirevo: --check needs at least one address\n");
+    return 2;
+  }
+  const settings::SettingsStore store = settings::SettingsStore::load(startup::dataFolder());
+  for (const auto& line : protect::checkAddresses(inputs, store.record(), platform::threadUrlParser())) {
+    std::printf("%s\n", line.c_str());
+  }
+  return 0;
 }
 
 }  // namespace
