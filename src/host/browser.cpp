@@ -8,7 +8,7 @@
 #include "core/origin/internal_origin.h"
 #include "core/settings/settings_reads.h"
 #include "core/stores/session.h"
-#include "host/address_input.h"
+#include "core/address/resolve_input.h"
 #include "host/pages.h"
 #include "host/site_name.h"
 
@@ -184,7 +184,7 @@ void Browser::start() {
     const std::string engine = settings::readText(record, "searchEngine");
     bool first = true;
     for (const auto& a : options_.addresses) {
-      openTab(resolveAddressInput(a, engine, parser_), first, false);
+      openTab(address::resolveInput(a, engine, parser_).url, first, false);
       first = false;
     }
   } else {

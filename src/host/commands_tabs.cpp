@@ -5,7 +5,7 @@
 #include "core/settings/settings_reads.h"
 #include "core/stores/web_url.h"
 #include "core/text/utf8.h"
-#include "host/address_input.h"
+#include "core/address/resolve_input.h"
 #include "host/args.h"
 #include "host/browser.h"
 #include "host/pages.h"
@@ -20,7 +20,7 @@ void Browser::cmdNavigate(const nlohmann::json& args) {
   Tab* t = w.activeTab();
   if (!t) return;
   const std::string target =
-      resolveAddressInput(argString(args, "input"), settings::readText(settings_->record(), "searchEngine"), parser_);
+      address::resolveInput(argString(args, "input"), settings::readText(settings_->record(), "searchEngine"), parser_).url;
   loadInTab(*t, target);
   platform_.focus(t->view);
 }

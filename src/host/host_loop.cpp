@@ -5,7 +5,7 @@
 #include "core/origin/internal_origin.h"
 #include "core/settings/settings_reads.h"
 #include "core/stores/web_url.h"
-#include "core/url/form.h"
+#include "core/filter/blocked.h"
 #include "host/browser.h"
 #include "host/pages.h"
 #include "host/site_name.h"
@@ -16,17 +16,6 @@ namespace {
 
 constexpr std::size_t kTraceMax = 400;
 
-std::string reasonText(std::string_view category) {
-  if (category == "dns") return "flagged by Family DNS";
-  if (category == "adult") return "adult content";
-  if (category == "dating") return "a dating site";
-  if (category == "custom") return "on your block list";
-  if (category == "bypass") return "a proxy or VPN site";
-  if (category == "keyword") return "a filtered keyword";
-  if (category == "gambling") return "gambling";
-  return "unsafe content";
-}
-
 // Cuts a UTF-8 text to at most `n` bytes without splitting a character.
 std::string_view cutUtf8(std::string_view s, std::size_t n) {
   if (s.size() <= n) return s;
@@ -35,10 +24,6 @@ std::string_view cutUtf8(std::string_view s, std::size_t n) {
 }
 
 }  // namespace
-
-std::string blockedPageUrl(std::string_view address, std::string_view category) {
-  return std::string(kBlockedPage) + "?u=" + url::formEncode(address) + "&c=" + std::string(category);
-}
 
 void Browser::trace(const UserEvent& event) {
   // Read on every event, so tracing can be switched on and off while the browser runs.
@@ -142,21 +127,10 @@ void Browser::onPageLoad(const ev::PageLoad& e) {
 
 void Browser::onBlocked(const ev::Blocked& e) {
   Window& w = cur();
-  Tab* t = w.tab(e.tab);
-  if (e.category == "insecure") {
-    if (t) loadInTab(*t, blockedPageUrl(e.url, "insecure"));
-    w.dirty = true;
-    return;
-  }
-  count("blocked");
-  count("blocked:" + e.category);
-  const std::string host = siteName(parser_, e.url);
-  if (!host.empty()) {
-    raise({"warning", "Blocked", "**" + host + "** was blocked (" + reasonText(e.category) +
-                                     "). Guard your gaze, guard your heart.",
-           "blk:" + host, "", 0});
-  }
-  if (t) loadInTab(*t, blockedPageUrl(e.url, e.category));
+  const auto effects = filter::blockedEffects(e.url, e.category, parser_);
+  for (const auto& counter : effects.counters) count(counter);
+  if (effects.alert) raise(*effects.alert);
+  if (Tab* t = w.tab(e.tab)) loadInTab(*t, effects.pageAddress);
   w.dirty = true;
 }
 
@@ -201,8 +175,8 @@ void Browser::onNavStart(const ev::NavStart& e) {
 }
 
 void Browser::onFakeSite(const ev::FakeSite& e) {
-  count("fakeStopped");
-  if (Tab* t = cur().tab(e.tab)) loadInTab(*t, blockedPageUrl(e.url, "fake") + "&r=" + e.real);
+  count(filter::kFakeStoppedCounter);
+  if (Tab* t = cur().tab(e.tab)) loadInTab(*t, filter::fakeSitePageAddress(e.url, e.real));
   markDirty();
 }
 

@@ -7,7 +7,7 @@
 #include "core/origin/internal_origin.h"
 #include "core/settings/settings_reads.h"
 #include "core/text/utf8.h"
-#include "host/address_input.h"
+#include "core/address/resolve_input.h"
 #include "host/browser.h"
 #include "host/site_name.h"
 
@@ -125,7 +125,7 @@ void Browser::readInbox() {
   const std::string engine = settings::readText(settings_->record(), "searchEngine");
   bool first = true;
   for (const auto& line : lines) {
-    openTab(resolveAddressInput(line, engine, parser_), first, false);
+    openTab(address::resolveInput(line, engine, parser_).url, first, false);
     first = false;
   }
   platform_.present(cur().id);

@@ -15,7 +15,6 @@ inline constexpr std::string_view kLibraryBookmarksPage = "mirevo://localhost/pa
 inline constexpr std::string_view kAboutPage = "mirevo://localhost/pages/about.html";
 inline constexpr std::string_view kReportPage = "mirevo://localhost/pages/report.html";
 inline constexpr std::string_view kQuranPage = "mirevo://localhost/pages/quran.html";
-inline constexpr std::string_view kBlockedPage = "mirevo://localhost/pages/blocked.html";
 
 // Reports of the web process extension about a tab's page (JSON payloads):
 //   "nav.blocked"   {url, category}  the navigation check refused a document
@@ -26,8 +25,5 @@ inline constexpr std::string_view kReportBlocked = "nav.blocked";
 inline constexpr std::string_view kReportFakeSite = "nav.fakeSite";
 inline constexpr std::string_view kReportAdBlocked = "ads.blocked";
 inline constexpr std::string_view kReportStat = "stat";
-
-// The blocked page for `address` with category `category`.
-std::string blockedPageUrl(std::string_view address, std::string_view category);
 
 }  // namespace mirevo::host

@@ -1,16 +1,10 @@
 #include "host/site_name.h"
 
-#include "core/text/utf8.h"
+#include "core/filter/host_names.h"
 
 namespace mirevo::host {
 
-std::string normaliseHost(std::string_view host) {
-  std::string_view h = text::trim(host);
-  while (!h.empty() && h.back() == '.') h.remove_suffix(1);
-  std::string out = text::asciiLower(h);
-  if (out.size() >= 4 && out.compare(0, 4, "www.") == 0) out.erase(0, 4);
-  return out;
-}
+std::string normaliseHost(std::string_view host) { return filter::normaliseHost(host); }
 
 std::string hostOf(const url::Parser& parser, std::string_view address) {
   if (address.empty()) return {};
@@ -25,11 +19,7 @@ std::string siteName(const url::Parser& parser, std::string_view address) {
 bool matchesDomainList(std::string_view host, const std::vector<std::string>& entries) {
   if (host.empty()) return false;
   for (const auto& e : entries) {
-    if (e.empty()) continue;
-    if (host == e) return true;
-    if (host.size() > e.size() && host.substr(host.size() - e.size()) == e && host[host.size() - e.size() - 1] == '.') {
-      return true;
-    }
+    if (filter::domainMatch(host, e)) return true;
   }
   return false;
 }
