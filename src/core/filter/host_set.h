@@ -13,7 +13,8 @@ namespace mirevo::filter {
 // flat slot array keeps a lookup to about one cache line even with 100 000s of entries.
 class HostTable {
  public:
-  // Adds `host` exactly as given (no case change) with `bits`; adding it again ORs the bits.
+  // Adds `host` exactly as given (no case change) with `bits` (16 bits are kept); adding it
+  // again ORs the bits. Text longer than any host name can be is not stored.
   void add(std::string_view host, std::uint32_t bits);
   // The bits of exactly `host`, 0 when absent.
   std::uint32_t bitsOf(std::string_view host) const;
@@ -26,18 +27,19 @@ class HostTable {
   std::vector<std::string_view> entries() const;
 
  private:
+  // Twelve bytes a slot: with 300 000 hosts the whole table stays within a few megabytes.
   struct Slot {
-    std::uint64_t hash = 0;
+    std::uint32_t tag = 0;  // high half of the hash, never 0 in a used slot
     std::uint32_t offset = 0;
-    std::uint32_t length = 0;
-    std::uint32_t bits = 0;
-    std::uint32_t order = 0;
+    std::uint16_t length = 0;
+    std::uint16_t bits = 0;
   };
   std::size_t find(std::string_view host, std::uint64_t hash) const;
   void grow();
 
   std::vector<Slot> slots_;
-  std::string text_;
+  std::string text_;                   // every entry, in the order added
+  std::vector<std::uint32_t> starts_;  // where each entry begins in text_
   std::size_t count_ = 0;
 };
 

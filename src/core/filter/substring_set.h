@@ -1,8 +1,9 @@
 #pragma once
 // "Does this host contain any of these keywords?", asked for every navigation and document
-// request. A bitmap of the keywords' first two bytes lets the scan skip nearly every
-// position of a host without comparing any keyword there.
-#include <bitset>
+// request. The keywords are compiled into one automaton (Aho-Corasick), so a host is
+// scanned once, one table step per byte, however many keywords there are.
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,14 @@ class SubstringSet {
 
  private:
   std::vector<std::string> keywords_;
-  std::vector<std::string> short_;  // keywords of fewer than two bytes
-  std::bitset<65536> firstPairs_;
+  // Bytes that occur in some keyword get their own class; every other byte is class 0,
+  // which leads back to the start. This keeps the table small enough to stay in cache.
+  std::array<std::uint8_t, 256> classOf_{};
+  std::size_t classes_ = 1;
+  // Row of the next state (state * classes_) shifted left by one, with bit 0 set when a
+  // keyword ends there: one load per byte decides both where to go and whether to stop.
+  std::vector<std::uint32_t> next_;
+  bool acceptsEmpty_ = false;
 };
 
 }  // namespace mirevo::filter

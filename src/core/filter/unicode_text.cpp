@@ -177,6 +177,9 @@ void appendUtf8(std::string& out, char32_t c) {
 }
 
 std::string_view trimUnicodeSpace(std::string_view text) {
+  // Host names reach here for every request; they begin and end with a plain ASCII byte.
+  const auto plainEnd = [](char c) { return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x80; };
+  if (text.empty() || (plainEnd(text.front()) && plainEnd(text.back()))) return text;
   std::size_t begin = text.size(), end = 0;
   for (std::size_t i = 0; i < text.size();) {
     std::size_t len;

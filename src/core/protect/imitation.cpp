@@ -89,19 +89,28 @@ std::string foldLookAlike(std::string_view label) {
   return out;
 }
 
-std::size_t editDistance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+bool withinEditDistance(std::string_view a, std::string_view b, std::size_t limit) {
+  const std::size_t gap = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+  if (gap > limit) return false;
+  // One row of the table; cells outside the band count as "too far".
+  const std::size_t far = limit + 1;
+  std::vector<std::size_t> row(b.size() + 1, far);
+  for (std::size_t j = 0; j <= std::min(b.size(), limit); ++j) row[j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
+    const std::size_t from = i > limit ? i - limit : 1;
+    const std::size_t to = std::min(b.size(), i + limit);
+    std::size_t diagonal = row[from - 1];
+    row[from - 1] = from == 1 && i <= limit ? i : far;
+    std::size_t best = row[from - 1];
+    for (std::size_t j = from; j <= to; ++j) {
       const std::size_t above = row[j];
-      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1), far});
       diagonal = above;
+      best = std::min(best, row[j]);
     }
+    if (best > limit) return false;
   }
-  return row[b.size()];
+  return row[b.size()] <= limit;
 }
 
 std::optional<std::string_view> imitationCheck(const url::Url& url) {
@@ -132,7 +141,7 @@ std::optional<std::string_view> imitationCheck(const url::Url& url) {
     if (n >= 6) {
       const std::size_t t = n < 9 ? 1 : 2;
       const std::size_t diff = label.size() > n ? label.size() - n : n - label.size();
-      if (diff <= t && editDistance(label, b.label) <= t) return b.real;
+      if (diff <= t && withinEditDistance(label, b.label, t)) return b.real;
     }
     if (n >= 5) {
       if (dashParts.size() >= 2 && hasPhishingPart &&

@@ -27,8 +27,10 @@ const std::array<std::string_view, 17>& genuineLookAlikes();
 // "1" -> "l", "-" removed, ...).
 std::string foldLookAlike(std::string_view label);
 
-// Levenshtein distance of two ASCII texts.
-std::size_t editDistance(std::string_view a, std::string_view b);
+// True when the Levenshtein distance of two ASCII texts (insertions, deletions and
+// substitutions, each costing 1) is at most `limit`. Only the band of the table within
+// `limit` of the diagonal is computed, and the scan stops as soon as the bound is exceeded.
+bool withinEditDistance(std::string_view a, std::string_view b, std::size_t limit);
 
 // The real domain of the brand that `url` likely imitates, or nothing. Pure.
 std::optional<std::string_view> imitationCheck(const url::Url& url);

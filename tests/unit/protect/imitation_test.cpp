@@ -12,9 +12,16 @@ TEST(Imitation, FoldingAndDistance) {
   EXPECT_EQ(foldLookAlike("rnicrosoft"), "microsoft");
   EXPECT_EQ(foldLookAlike("vvhats-4pp"), "whatsapp");
   EXPECT_EQ(foldLookAlike("g00g1e"), "google");
-  EXPECT_EQ(editDistance("paypall", "paypal"), 1u);
-  EXPECT_EQ(editDistance("kitten", "sitting"), 3u);
-  EXPECT_EQ(editDistance("", "abc"), 3u);
+  struct Case { std::string_view a, b; std::size_t distance; } cases[] = {
+      {"paypall", "paypal", 1}, {"kitten", "sitting", 3}, {"", "abc", 3},     {"abc", "", 3},
+      {"ab", "ba", 2},          {"google", "gooogle", 1}, {"facebook", "facebook", 0},
+      {"linkedin", "lnikedin", 2}, {"microsoft", "micorsfot", 4}, {"amazon", "amaz", 2},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t limit = 0; limit <= 4; ++limit) {
+      EXPECT_EQ(withinEditDistance(c.a, c.b, limit), c.distance <= limit) << c.a << " " << c.b << " " << limit;
+    }
+  }
 }
 
 TEST(Imitation, CheckTable) {
