@@ -81,6 +81,21 @@ TEST(HostOnEngine, PageTitlesReachTheirTabsAndTheTrace) {
   EXPECT_EQ(e.browser->history().entries().size(), 2u);
 }
 
+TEST(HostOnEngine, ASecondLaunchOpensItsAddressesOnTheNextTick) {
+  TestServer server;
+  server.add("/handed", "<!doctype html><title>Handed over</title><p>from a second launch");
+  EngineBrowser e({server.url("/handed")});
+  const auto first = e.browser->current()->tabs[0].id;
+  // What a second launch leaves in the inbox: one address per line.
+  ASSERT_TRUE(fs::safeWrite(e.data.path() / "inbox" / "1-2.txt", server.url("/handed") + "?again\n"));
+  e.browser->handle(host::ev::Tick{});
+  ASSERT_EQ(e.browser->current()->tabs.size(), 2u);
+  const auto second = e.browser->current()->tabs[1].id;
+  EXPECT_EQ(e.browser->current()->active, second);
+  EXPECT_TRUE(spinUntil([&] { return e.tab(first)->title == "Handed over" && e.tab(second)->title == "Handed over"; }));
+  EXPECT_FALSE(std::filesystem::exists(e.data.path() / "inbox" / "1-2.txt"));
+}
+
 TEST(HostOnEngine, AMovedTabKeepsItsLivePage) {
   TestServer server;
   server.add("/stay", "<!doctype html><title>Stay</title><p>stay");
