@@ -179,16 +179,34 @@ class Browser {
   void pushDirty();
   void pushSnapshot(Window& w);
   void trace(const UserEvent& event);
-  void onShellIpc(const ev::ShellIpc& e);
-  void onTitle(const ev::Title& e);
-  void onPageLoad(const ev::PageLoad& e);
-  void onBlocked(const ev::Blocked& e);
-  void onNewWindow(const ev::NewWindow& e);
-  void onFullscreen(const ev::Fullscreen& e);
-  void onNavStart(const ev::NavStart& e);
-  void onFakeSite(const ev::FakeSite& e);
-  void onUpdate(const ev::Update& e);
-  void onTick();
+  // One handler per event kind (host_loop.cpp, page_messages.cpp, host_tick.cpp).
+  void on(const ev::ShellIpc& e);
+  void on(const ev::TabIpc& e);
+  void on(const ev::AiIpc& e);
+  void on(const ev::Title& e);
+  void on(const ev::PageLoad& e);
+  void on(const ev::Blocked& e);
+  void on(const ev::Load& e);
+  void on(const ev::NewWindow& e);
+  void on(const ev::AdBlocked& e);
+  void on(const ev::NotifyIpc& e);
+  void on(const ev::FindResult& e);
+  void on(const ev::ModelProgress& e);
+  void on(const ev::Fullscreen& e);
+  void on(const ev::NavStart& e);
+  void on(const ev::DnsResult& e);
+  void on(const ev::DnsBlocked& e);
+  void on(const ev::Update& e);
+  void on(const ev::PermAsk& e);
+  void on(const ev::DownloadAsk& e);
+  void on(const ev::FakeSite& e);
+  void on(const ev::Stat& e);
+  void on(const ev::NavFailed& e);
+  void on(const ev::DevtoolsFound& e);
+  void on(const ev::UpdateChecked& e);
+  void on(const ev::Extensions& e);
+  void on(const ev::ExtChanged& e);
+  void on(const ev::Tick& e);
   void readInbox();
   void hiddenPictureAlerts(Window& w);
   void checkFirstPageShown();
@@ -284,7 +302,6 @@ class Browser {
   void reapplyDevtoolsPermission();
 
   // --- Page messages (page_messages.cpp) ---
-  void onTabIpc(const ev::TabIpc& e);
   void replyToTab(TabId tab, const nlohmann::json& id, const nlohmann::json& result);
   nlohmann::json pageGetSettings(TabId, const nlohmann::json&);
   nlohmann::json pageSetSettings(TabId, const nlohmann::json&);

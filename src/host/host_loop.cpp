@@ -49,45 +49,10 @@ void Browser::handle(const UserEvent& event) {
 }
 
 void Browser::dispatchEvent(const UserEvent& event) {
-  std::visit(
-      [this](const auto& e) {
-        using T = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<T, ev::ShellIpc>) onShellIpc(e);
-        else if constexpr (std::is_same_v<T, ev::TabIpc>) onTabIpc(e);
-        else if constexpr (std::is_same_v<T, ev::Title>) onTitle(e);
-        else if constexpr (std::is_same_v<T, ev::PageLoad>) onPageLoad(e);
-        else if constexpr (std::is_same_v<T, ev::Blocked>) onBlocked(e);
-        else if constexpr (std::is_same_v<T, ev::Load>) {
-          if (Tab* t = cur().tab(e.tab)) loadInTab(*t, e.url);
-        } else if constexpr (std::is_same_v<T, ev::NewWindow>) onNewWindow(e);
-        else if constexpr (std::is_same_v<T, ev::AdBlocked>) {
-          count("adsBlocked");
-          if (Tab* t = cur().tab(e.tab)) ++t->ads;
-          markDirty();
-        } else if constexpr (std::is_same_v<T, ev::FindResult>) {
-          runInChrome("VXShell.findResult && VXShell.findResult(" + (e.result.empty() ? std::string("null") : e.result) +
-                      ")");
-        } else if constexpr (std::is_same_v<T, ev::Fullscreen>) onFullscreen(e);
-        else if constexpr (std::is_same_v<T, ev::NavStart>) onNavStart(e);
-        else if constexpr (std::is_same_v<T, ev::Update>) onUpdate(e);
-        else if constexpr (std::is_same_v<T, ev::FakeSite>) onFakeSite(e);
-        else if constexpr (std::is_same_v<T, ev::Stat>) {
-          if (!e.counter.empty()) count(e.counter);
-        } else if constexpr (std::is_same_v<T, ev::Tick>) onTick();
-        // arrives with the AI relay: AiIpc.
-        // arrives with the notification window: NotifyIpc.
-        // arrives with the detector download: ModelProgress.
-        // arrives with the family DNS checker: DnsResult, DnsBlocked.
-        // arrives with the permission and download questions: PermAsk, DownloadAsk.
-        // arrives with the HTTPS upgrade: NavFailed (only an upgraded navigation that failed matters).
-        // arrives with the developer-tools dock: DevtoolsFound.
-        // arrives with the manual update check: UpdateChecked.
-        // arrives with browser extensions: Extensions, ExtChanged.
-      },
-      event);
+  std::visit([this](const auto& e) { on(e); }, event);
 }
 
-void Browser::onShellIpc(const ev::ShellIpc& e) {
+void Browser::on(const ev::ShellIpc& e) {
   auto msg = nlohmann::json::parse(e.text, nullptr, false);
   if (!msg.is_object()) return;
   auto it = msg.find("cmd");
@@ -95,7 +60,7 @@ void Browser::onShellIpc(const ev::ShellIpc& e) {
   execute(name, msg);
 }
 
-void Browser::onTitle(const ev::Title& e) {
+void Browser::on(const ev::Title& e) {
   Window& w = cur();
   Tab* t = w.tab(e.tab);
   if (!t) return;
@@ -106,7 +71,7 @@ void Browser::onTitle(const ev::Title& e) {
   w.dirty = true;
 }
 
-void Browser::onPageLoad(const ev::PageLoad& e) {
+void Browser::on(const ev::PageLoad& e) {
   Window& w = cur();
   Tab* t = w.tab(e.tab);
   if (!t) return;
@@ -125,7 +90,7 @@ void Browser::onPageLoad(const ev::PageLoad& e) {
   if (!e.started) checkFirstPageShown();
 }
 
-void Browser::onBlocked(const ev::Blocked& e) {
+void Browser::on(const ev::Blocked& e) {
   Window& w = cur();
   const auto effects = filter::blockedEffects(e.url, e.category, parser_);
   for (const auto& counter : effects.counters) count(counter);
@@ -134,7 +99,7 @@ void Browser::onBlocked(const ev::Blocked& e) {
   w.dirty = true;
 }
 
-void Browser::onNewWindow(const ev::NewWindow& e) {
+void Browser::on(const ev::NewWindow& e) {
   // The pop-up ad check and the rule check of the target arrive with the ad blocker and the
   // navigation filter; the new tab's own navigation is still checked in the web process.
   const Tab* opener = cur().tab(e.tab);
@@ -142,7 +107,7 @@ void Browser::onNewWindow(const ev::NewWindow& e) {
   openTab(e.url, true, opener->isPrivate);
 }
 
-void Browser::onFullscreen(const ev::Fullscreen& e) {
+void Browser::on(const ev::Fullscreen& e) {
   Window& w = cur();
   if (w.active != e.tab || !w.tab(e.tab)) return;
   w.pageFullscreen = e.on;
@@ -152,7 +117,7 @@ void Browser::onFullscreen(const ev::Fullscreen& e) {
   w.dirty = true;
 }
 
-void Browser::onNavStart(const ev::NavStart& e) {
+void Browser::on(const ev::NavStart& e) {
   Window& w = cur();
   Tab* t = w.tab(e.tab);
   if (!t) return;
@@ -174,16 +139,48 @@ void Browser::onNavStart(const ev::NavStart& e) {
   }
 }
 
-void Browser::onFakeSite(const ev::FakeSite& e) {
+void Browser::on(const ev::FakeSite& e) {
   count(filter::kFakeStoppedCounter);
   if (Tab* t = cur().tab(e.tab)) loadInTab(*t, filter::fakeSitePageAddress(e.url, e.real));
   markDirty();
 }
 
-void Browser::onUpdate(const ev::Update& e) {
+void Browser::on(const ev::Update& e) {
   raise({"info", "Update available", "Mirevo **" + e.version + "** is ready. Click to open the download page.",
          "update", "open:" + e.url, 0});
 }
+
+void Browser::on(const ev::Load& e) {
+  if (Tab* t = cur().tab(e.tab)) loadInTab(*t, e.url);
+}
+
+void Browser::on(const ev::AdBlocked& e) {
+  count("adsBlocked");
+  if (Tab* t = cur().tab(e.tab)) ++t->ads;
+  markDirty();
+}
+
+void Browser::on(const ev::FindResult& e) {
+  runInChrome("VXShell.findResult && VXShell.findResult(" + (e.result.empty() ? std::string("null") : e.result) + ")");
+}
+
+void Browser::on(const ev::Stat& e) {
+  if (!e.counter.empty()) count(e.counter);
+}
+
+// Events whose handling comes with later features. They are routed to their window already.
+void Browser::on(const ev::AiIpc&) {}          // arrives with the AI relay
+void Browser::on(const ev::NotifyIpc&) {}      // arrives with the notification window
+void Browser::on(const ev::ModelProgress&) {}  // arrives with the detector download
+void Browser::on(const ev::DnsResult&) {}      // arrives with the family DNS checker
+void Browser::on(const ev::DnsBlocked&) {}     // arrives with the family DNS checker
+void Browser::on(const ev::PermAsk&) {}        // arrives with permission questions
+void Browser::on(const ev::DownloadAsk&) {}    // arrives with download questions
+void Browser::on(const ev::NavFailed&) {}      // arrives with the HTTPS upgrade (a failed upgraded load)
+void Browser::on(const ev::DevtoolsFound&) {}  // arrives with the developer-tools dock
+void Browser::on(const ev::UpdateChecked&) {}  // arrives with the manual update check
+void Browser::on(const ev::Extensions&) {}     // arrives with browser extensions
+void Browser::on(const ev::ExtChanged&) {}     // arrives with browser extensions
 
 void Browser::count(std::string_view counter, std::uint64_t amount) {
   if (stats_) stats_->count(counter, amount, now());

@@ -21,7 +21,7 @@ constexpr double kMaxTickSeconds = 5;
 constexpr double kHiddenQuietMs = 3000;
 }  // namespace
 
-void Browser::onTick() {
+void Browser::on(const ev::Tick&) {
   const double t = now();
   ++ticks_;
 

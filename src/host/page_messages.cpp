@@ -56,7 +56,7 @@ const std::unordered_map<std::string_view, Browser::PageHandler>& Browser::pageT
   return table;
 }
 
-void Browser::onTabIpc(const ev::TabIpc& e) {
+void Browser::on(const ev::TabIpc& e) {
   Window& w = cur();
   if (!w.tab(e.tab)) return;
   auto msg = nlohmann::json::parse(e.body, nullptr, false);
