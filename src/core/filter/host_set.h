@@ -51,12 +51,15 @@ class HostSet {
   explicit HostSet(const std::vector<std::string>& entries) {
     for (const auto& e : entries) add(e);
   }
+  // Adds `host` as given; callers lower-case entries first.
   void add(std::string_view host) { table_.add(host, 1); }
+  // True when exactly `host` is an entry.
   bool contains(std::string_view host) const { return table_.bitsOf(host) != 0; }
   // True when some entry equals `host` or is a parent domain of it.
   bool coversHost(std::string_view host) const { return !table_.empty() && table_.walk(host) != 0; }
   std::size_t size() const { return table_.size(); }
   bool empty() const { return table_.empty(); }
+  // Every entry once, in the order first added.
   std::vector<std::string_view> entries() const { return table_.entries(); }
 
  private:

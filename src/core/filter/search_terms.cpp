@@ -8,6 +8,7 @@
 #include "core/filter/rule_check.h"
 #include "core/filter/unicode_text.h"
 #include "core/url/form.h"
+#include "core/url/with_query.h"
 
 namespace mirevo::filter {
 namespace {
@@ -110,9 +111,7 @@ std::optional<std::string_view> searchQueryKey(std::string_view host) {
 std::optional<std::string> searchQueryOf(const url::Url& parsed) {
   const auto key = searchQueryKey(normaliseHost(parsed.hostname));
   if (!key) return std::nullopt;
-  std::string_view query = parsed.search;
-  if (!query.empty() && query.front() == '?') query.remove_prefix(1);
-  for (auto& [name, value] : url::parseForm(query)) {
+  for (auto& [name, value] : url::parseForm(url::queryOf(parsed))) {
     if (name == *key || (*key == "q" && name == "query")) return std::move(value);
   }
   return std::nullopt;

@@ -11,12 +11,13 @@
 
 namespace mirevo::protect {
 namespace {
-using nlohmann::json;
+// Members keep the order in which a person reads them.
+using json = nlohmann::ordered_json;
 
 // Schemes the engine loads as they are; any other text (even "localhost:8080", which the URL
 // Standard reads as the scheme "localhost") is what a user would type in the address bar.
-constexpr std::array<std::string_view, 12> kLoadableSchemes = {
-    "http", "https", "file", "about", "data", "blob", "javascript", "mirevo", "ws", "wss", "ftp", "view-source"};
+constexpr std::array<std::string_view, 8> kLoadableSchemes = {"http", "https", "file",       "about",
+                                                            "data", "blob",  "javascript", "mirevo"};
 
 bool isLoadableScheme(std::string_view scheme) {
   for (auto s : kLoadableSchemes) {

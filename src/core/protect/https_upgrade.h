@@ -42,7 +42,9 @@ class HttpsUpgrades {
 
   // After a failed navigation of a tab whose page host is `pageHost` (normalised): the
   // "http://" address to ask about, when an upgrade of that host happened less than 25
-  // seconds ago. Nothing leaves the failure to the ordinary error page.
+  // seconds ago; the caller posts `Blocked` {tab, that address, "insecure"}, whose effects
+  // (filter::blockedEffects) only show the question page. Nothing leaves the failure to the
+  // ordinary error page.
   std::optional<std::string> failedUpgrade(std::string_view pageHost, std::int64_t nowMs) const;
 
  private:

@@ -44,6 +44,8 @@ TEST(AddressCheck, OneJsonLinePerAddress) {
     EXPECT_TRUE(out[i]["reason"].is_string() && !out[i]["reason"].get<std::string>().empty());
   }
   EXPECT_EQ(out[0]["input"], "https://www.xvideos.com/x");
+  EXPECT_EQ(lines[6], R"({"input":"https://example.com/","decision":"allow","category":null,"url":null,)"
+                      R"("reason":"Allowed: no rule matches example.com."})");
   EXPECT_NE(out[1]["reason"].get<std::string>().find("address-bar input"), std::string::npos);
   EXPECT_NE(out[8]["reason"].get<std::string>().find("a search: https://www.google.com/search?q=what+is+2%2B2&safe=active"),
             std::string::npos);
