@@ -303,6 +303,7 @@ class Browser {
 
   // --- Page messages (page_messages.cpp) ---
   void replyToTab(TabId tab, const nlohmann::json& id, const nlohmann::json& result);
+  void onPictureStats(Tab& tab, const nlohmann::json& ext);
   nlohmann::json pageGetSettings(TabId, const nlohmann::json&);
   nlohmann::json pageSetSettings(TabId, const nlohmann::json&);
   nlohmann::json pageGetStats(TabId, const nlohmann::json&);

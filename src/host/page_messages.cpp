@@ -2,6 +2,7 @@
 // browser's own pages make to the host.
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "core/origin/internal_origin.h"
 #include "core/settings/settings_reads.h"
@@ -85,7 +86,59 @@ void Browser::on(const ev::TabIpc& e) {
     replyToTab(e.tab, id, result);
     return;
   }
-  // The kinds `ext`, `meta`, `device`, `word` and `sites` arrive with the page bridge.
+  Tab& tab = *w.tab(e.tab);
+  if (kind == "meta") {
+    // The address comes from the engine, never from the page's own report.
+    std::string icon = argString(msg, "favicon");
+    if (!(text::startsWith(icon, "https://") || text::startsWith(icon, "http://") ||
+          text::startsWith(icon, "data:image/"))) {
+      icon.clear();
+    }
+    tab.favicon = text::firstCodePoints(icon, 4096);
+    // Handing the icon to the site-icon cache arrives with the site-icon cache.
+    w.dirty = true;
+  } else if (kind == "device") {
+    std::uint8_t dev = 0;
+    if (argBool(msg, "cam")) dev |= kCamera;
+    if (argBool(msg, "mic")) dev |= kMicrophone;
+    if (argBool(msg, "screen")) dev |= kScreen;
+    if (argBool(msg, "loc")) dev |= kLocation;
+    if (dev != tab.dev) {
+      tab.dev = dev;
+      w.dirty = true;
+    }
+  } else if (kind == "word") {
+    if (settings::readSwitch(settings_->record(), "filterWords")) cmdWordBlocked(nullptr);
+  } else if (kind == "ext") {
+    const nlohmann::json ext = argValue(msg, "msg");
+    const std::string type = argString(ext, "type");
+    if (type == "orvex:stats") {
+      onPictureStats(tab, ext);
+      if (msg.contains("id")) replyToTab(e.tab, msg["id"], nullptr);
+    }
+    // The other page-script requests (settings view, picture checks, notes) arrive with
+    // the page bridge and the AI relay.
+  }
+  // `sites` arrives with clean search results.
+}
+
+// Counts a page's screening report: at most 2000 pictures examined per report, and never
+// more hidden than examined (at least one).
+void Browser::onPictureStats(Tab& tab, const nlohmann::json& ext) {
+  auto count = [&](const char* key) -> std::uint64_t {
+    auto n = argNumber(ext, key);
+    if (!n || *n < 0 || std::floor(*n) != *n) return 0;
+    return *n > 1e15 ? std::uint64_t(1e15) : std::uint64_t(*n);
+  };
+  const std::uint64_t scanned = std::min<std::uint64_t>(count("scanned"), 2000);
+  const std::uint64_t hidden = std::min<std::uint64_t>(count("hidden"), std::max<std::uint64_t>(scanned, 1));
+  if (scanned) this->count("scanned", scanned);
+  if (hidden) {
+    this->count("hidden", hidden);
+    tab.hidden += hidden;
+    tab.lastHidden = now();
+  }
+  markDirty();
 }
 
 void Browser::replyToTab(TabId tab, const nlohmann::json& id, const nlohmann::json& result) {

@@ -144,6 +144,43 @@ TEST_F(PinTest, AShortcutForAGuardedCommandStillAsks) {
   EXPECT_EQ(win().tabs.size(), 1u);
 }
 
+TEST_F(HostTest, PageReportsOfIconsDevicesAndPictures) {
+  startShown({"https://a.example/"});
+  const TabId id = win().active;
+  struct IconCase {
+    const char* favicon;
+    const char* stored;
+  };
+  for (const auto& c : {IconCase{"https://a.example/icon.png", "https://a.example/icon.png"},
+                        IconCase{"data:image/png;base64,AA", "data:image/png;base64,AA"}, IconCase{"blob:https://a/1", ""},
+                        IconCase{"javascript:alert(1)", ""}}) {
+    event(ev::TabIpc{id, "https://a.example", json({{"kind", "meta"}, {"favicon", c.favicon}}).dump()});
+    EXPECT_EQ(tab(id).favicon, c.stored) << c.favicon;
+  }
+  event(ev::TabIpc{id, "https://a.example", R"({"kind":"device","cam":true,"loc":true,"mic":"yes"})"});
+  EXPECT_EQ(tab(id).dev, 9);
+  EXPECT_EQ(lastSnapshot(win())["tabs"][0]["dev"], 9);
+  event(ev::NavStart{id, "https://a.example/next"});
+  EXPECT_EQ(tab(id).dev, 0);
+
+  struct StatsCase {
+    json scanned, hidden;
+    int addScanned, addHidden;
+  };
+  int scanned = 0, hidden = 0;
+  for (const auto& c : {StatsCase{5000, 7000, 2000, 2000}, StatsCase{0, 3, 0, 1}, StatsCase{-1, "2", 0, 0},
+                        StatsCase{10, 4, 10, 4}}) {
+    event(ev::TabIpc{id, "https://a.example",
+                     json({{"kind", "ext"}, {"id", 3}, {"msg", {{"type", "orvex:stats"}, {"scanned", c.scanned}, {"hidden", c.hidden}}}}).dump()});
+    scanned += c.addScanned;
+    hidden += c.addHidden;
+    EXPECT_EQ(browser->stats().record()["scanned"], scanned) << c.scanned;
+    EXPECT_EQ(browser->stats().record()["hidden"], hidden) << c.hidden;
+  }
+  EXPECT_EQ(tab(id).hidden, std::uint64_t(hidden));
+  EXPECT_EQ(viewOf(id).scripts.back(), "window.__vxReply && __vxReply(3, null)");
+}
+
 TEST_F(HostTest, ChromeSizesAreClampedAndSmallChangesIgnored) {
   startShown();
   send({{"cmd", "devtoolsResize"}, {"h", 100}});
