@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/filter/filter_state.h"
 #include "core/url/url.h"
@@ -36,6 +37,12 @@ class HttpsUpgrades {
   // empty or the rule check blocks it; otherwise the host's registrable site is allowed over
   // plain HTTP for the rest of the run and the caller loads the address.
   bool allowPlain(const filter::FilterState& state, const url::Url& httpUrl);
+
+  // The registrable sites allowed over plain HTTP, in byte order (to hand a copy of this
+  // state to another process).
+  std::vector<std::string> plainSites() const { return {plainSites_.begin(), plainSites_.end()}; }
+  // Replaces the allowed sites with `sites` (registrable sites as plainSites() gives them).
+  void setPlainSites(const std::vector<std::string>& sites) { plainSites_ = {sites.begin(), sites.end()}; }
 
   // Remembers an upgrade; a new upgrade of the same host replaces the old one.
   void record(const PendingUpgrade& upgrade, std::int64_t nowMs);

@@ -35,6 +35,10 @@ TEST(HttpsUpgrade, UpgradeAllowedSitesAndFailureWindow) {
   EXPECT_TRUE(upgrades.allowPlain(state, *p.parse("http://www.old.example.co.uk/")));
   EXPECT_FALSE(httpsUpgrade(*p.parse("http://shop.example.co.uk/x"), &upgrades));  // the whole site
   EXPECT_TRUE(httpsUpgrade(*p.parse("http://example.com/"), &upgrades));
+  HttpsUpgrades copy;  // another process's copy of the choices
+  copy.setPlainSites(upgrades.plainSites());
+  EXPECT_EQ(copy.plainSites(), std::vector<std::string>{"example.co.uk"});
+  EXPECT_FALSE(httpsUpgrade(*p.parse("http://example.co.uk/"), &copy));
 
   upgrades.record(up->pending, 1'000);
   EXPECT_EQ(upgrades.failedUpgrade("example.com", 11'000), "http://example.com/a?b");
