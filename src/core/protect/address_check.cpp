@@ -32,9 +32,9 @@ std::string hostOrAddress(const std::optional<url::Url>& parsed, std::string_vie
 }
 
 std::string blockSentence(std::string_view category, const std::string& host) {
-  if (category == filter::kNotAllowed) return host + " is not on the approved sites list (approved-sites-only mode is on).";
-  if (category == filter::kSearch) return "The search holds a blocked search term.";
-  return host + " is blocked: " + std::string(filter::blockReasonText(category)) + ".";
+  if (category == filter::kNotAllowed) return host + " is blocked: it is not an approved site (approved-sites-only mode).";
+  if (category == filter::kSearch) return "The search is blocked: it holds a harmful search term.";
+  return host + " is blocked (" + std::string(filter::blockReasonText(category)) + ").";
 }
 }  // namespace
 
@@ -46,8 +46,8 @@ std::string checkAddressLine(std::string_view input, const filter::FilterState& 
   auto parsed = parser.parse(input);
   if (!parsed || !isLoadableScheme(parsed->scheme())) {
     const auto resolved = address::resolveInput(input, searchEngine, parser);
-    address = resolved.url;
-    parsed = parser.parse(address);
+    parsed = parser.parse(resolved.url);
+    address = parsed ? parsed->href : resolved.url;
     preface = std::string("Not a URL; as address-bar input it is ") + (resolved.isSearch ? "a search: " : "the address ") +
               address + ". ";
   } else {
@@ -76,7 +76,7 @@ std::string checkAddressLine(std::string_view input, const filter::FilterState& 
       line["decision"] = "block";
       line["category"] = d.category;
       line["url"] = filter::blockedPageAddress(d.url, d.category);
-      reason = "Blocked: " + blockSentence(d.category, host);
+      reason = blockSentence(d.category, host);
       break;
     case NavAction::kLoad:
       line["decision"] = "load";

@@ -26,7 +26,7 @@ TEST(AddressCheck, OneJsonLinePerAddress) {
   }
   struct Expect { std::string_view decision; json category; json url; } expected[] = {
       {"block", "adult", "mirevo://localhost/pages/blocked.html?u=https%3A%2F%2Fwww.xvideos.com%2Fx&c=adult"},
-      {"block", "custom", "mirevo://localhost/pages/blocked.html?u=https%3A%2F%2Fblocked.example&c=custom"},
+      {"block", "custom", "mirevo://localhost/pages/blocked.html?u=https%3A%2F%2Fblocked.example%2F&c=custom"},
       {"load", nullptr, "https://www.google.com/search?q=cats&safe=active"},
       {"load", nullptr, "https://example.com/"},
       {"question", "fake", "mirevo://localhost/pages/blocked.html?u=https%3A%2F%2Fpaypa1.com%2F&c=fake&r=paypal.com"},
@@ -46,7 +46,8 @@ TEST(AddressCheck, OneJsonLinePerAddress) {
   EXPECT_EQ(out[0]["input"], "https://www.xvideos.com/x");
   EXPECT_EQ(lines[6], R"({"input":"https://example.com/","decision":"allow","category":null,"url":null,)"
                       R"("reason":"Allowed: no rule matches example.com."})");
-  EXPECT_NE(out[1]["reason"].get<std::string>().find("address-bar input"), std::string::npos);
+  EXPECT_EQ(out[1]["reason"], "Not a URL; as address-bar input it is the address https://blocked.example/. "
+                              "blocked.example is blocked (on your block list).");
   EXPECT_NE(out[8]["reason"].get<std::string>().find("a search: https://www.google.com/search?q=what+is+2%2B2&safe=active"),
             std::string::npos);
   EXPECT_EQ(out[9]["input"], "\xef\xbf\xbd");  // a byte that is no UTF-8 is shown replaced
