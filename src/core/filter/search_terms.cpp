@@ -20,11 +20,9 @@ constexpr std::array<std::string_view, 66> kAdultTerms = {
     "sex movies", "sex story", "sex stories", "sex chat", "sex tape", "hot girls", "sexy girls", "sexy video",
     "adult video", "adult videos", "adult movie", "adult movies", "18+ video", "blue film", "choti golpo",
     "chudai", "nangi", "bf video",
-    // Bengali
+    // The terms in Bengali, then Arabic, then Hindi, follow.
     "পর্ন", "পর্নো", "চটি", "নগ্ন", "সেক্স ভিডিও", "চটি গল্প", "যৌন ভিডিও",
-    // Arabic
     "سكس", "اباحي", "إباحي", "اباحية", "إباحية", "عاري", "عارية",
-    // Hindi
     "सेक्स वीडियो", "अश्लील", "नंगी"};
 
 constexpr std::array<std::string_view, 16> kGamblingTerms = {
