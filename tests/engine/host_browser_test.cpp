@@ -120,8 +120,12 @@ TEST(HostOnEngine, AMovedTabKeepsItsLivePage) {
   EXPECT_EQ(server.requests().size(), requestsBefore) << "the page was not loaded again";
   EXPECT_EQ(e.browser->window(source)->tabs.size(), 1u);
   // The moved view lies on the stage of its new window.
-  EXPECT_EQ(evaluate(view, "window.innerWidth"),
-            std::to_string(int(enginePlatform().clientSize(target->id).w) - 10));
+  const platform::Size client = enginePlatform().clientSize(target->id);
+  EXPECT_EQ(evaluate(view, "window.innerWidth"), std::to_string(int(client.w) - 10));
+  EXPECT_EQ(evaluate(view, "window.innerHeight"), std::to_string(int(client.h) - 97));
+  // Opening the drawer narrows the stage by the drawer's width.
+  e.browser->command("drawer", {{"open", true}});
+  EXPECT_TRUE(spinUntil([&] { return evaluate(view, "window.innerWidth") == std::to_string(int(client.w) - 375); }, 5000));
 }
 
 }  // namespace
