@@ -267,6 +267,24 @@ TEST_F(HostTest, WindowButtons) {
   EXPECT_TRUE(exited);
 }
 
+TEST_F(HostTest, ClearingBrowsingDataReportsWhatHappened) {
+  startShown();
+  send({{"cmd", "clearData"}});
+  EXPECT_EQ(fake.dataClears, 1);
+  ASSERT_EQ(browser->alertLog().alerts.size(), 1u);
+  EXPECT_EQ(browser->alertLog().alerts[0].title, "Cleared");
+  fake.clearSucceeds = false;
+  send({{"cmd", "clearData"}});
+  ASSERT_EQ(browser->alertLog().alerts.size(), 2u);
+  EXPECT_EQ(browser->alertLog().alerts[1].kind, "warning") << "a failure is never reported as success";
+}
+
+TEST_F(PinTest, ClearingBrowsingDataWaitsForThePin) {
+  send({{"cmd", "clearData"}});
+  EXPECT_EQ(fake.dataClears, 0);
+  EXPECT_TRUE(win().pinPrompt);
+}
+
 TEST_F(HostTest, RelaunchSavesAndStartsAgain) {
   startShown({"https://a.example/"});
   send({{"cmd", "settings"}});
