@@ -5,6 +5,7 @@
 #include "core/origin/internal_origin.h"
 #include "core/settings/settings_reads.h"
 #include "core/stores/web_url.h"
+#include "core/text/utf8.h"
 #include "core/filter/blocked.h"
 #include "host/browser.h"
 #include "host/pages.h"
@@ -16,13 +17,6 @@ namespace {
 
 constexpr std::size_t kTraceMax = 400;
 
-// Cuts a UTF-8 text to at most `n` bytes without splitting a character.
-std::string_view cutUtf8(std::string_view s, std::size_t n) {
-  if (s.size() <= n) return s;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return s.substr(0, n);
-}
-
 }  // namespace
 
 void Browser::trace(const UserEvent& event) {
@@ -30,7 +24,7 @@ void Browser::trace(const UserEvent& event) {
   if (!std::getenv("VX_TRACE")) return;
   const std::string text = describe(event);
   std::string line = "[vx] ";
-  line += cutUtf8(text, kTraceMax);
+  line += text::firstCodePoints(text, kTraceMax);
   line += '\n';
   fs::appendFile(options_.dataDir / "trace.log", line);
 }
