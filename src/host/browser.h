@@ -62,6 +62,10 @@ struct Options {
   // Ends the program after the save on exit (the last window closed, "exit", relaunch).
   // Default: the platform's event loop is asked to quit.
   std::function<void()> exit;
+  // Called after every effective settings change with the new record and the changed keys,
+  // so that state derived from the settings (the filter state published to the web
+  // processes) follows at once.
+  std::function<void(const settings::Record&, const std::vector<std::string>&)> settingsChanged;
   bool tickThread = true;  // tests drive the tick by hand
   // Where other browsers' bookmark files are looked for; empty = the user's config folder.
   std::filesystem::path importConfigHome;

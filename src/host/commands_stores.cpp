@@ -20,8 +20,9 @@ void Browser::applySettingsPatch(const nlohmann::json& patch) {
   if (!mayWrite()) return;
   const auto outcome = settings_->applyPatch(patch, now(), alerts());
   if (outcome.changed.empty()) return;
-  // Rebuilding the navigation filter's configuration arrives with the navigation filter, the
-  // detector choice with the AI relay, and the `settings` page event with the page bridge.
+  if (options_.settingsChanged) options_.settingsChanged(settings_->record(), outcome.changed);
+  // The detector choice arrives with the AI relay, and the `settings` page event with the
+  // page bridge.
   const bool savePasswords = settings::readSwitch(settings_->record(), "savePasswords");
   for (const Window* cw : windows()) {
     Window& w = *const_cast<Window*>(cw);

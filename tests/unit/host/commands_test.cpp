@@ -27,8 +27,10 @@ TEST_F(PinTest, AProtectiveChangeWaitsForThePinAndIsReplayedOnce) {
   EXPECT_EQ(chromeOf(win()).scripts.back().rfind("window.VXShell && VXShell.pinResult && VXShell.pinResult(false, \"Wrong PIN\")", 0), 0u);
   ASSERT_TRUE(win().held.has_value());
 
+  EXPECT_TRUE(settingsChanges.empty());
   send({{"cmd", "unlock"}, {"pin", "2468"}});
   EXPECT_FALSE(blockAds());
+  EXPECT_EQ(settingsChanges, (std::vector<std::vector<std::string>>{{"blockAds"}}));
   EXPECT_FALSE(win().pinPrompt);
   EXPECT_FALSE(win().held.has_value());
   EXPECT_TRUE(viewOf(win().active).visible);

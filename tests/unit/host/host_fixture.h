@@ -25,6 +25,7 @@ class HostTest : public ::testing::Test {
   bool exited = false;
   int relaunched = 0;
   bool readOnly = false;
+  std::vector<std::vector<std::string>> settingsChanges;  // changed keys of each effective patch
   std::unique_ptr<Browser> browser;
 
   // Starts the browser with the defaults changed by `settings` (merged into the record).
@@ -40,6 +41,9 @@ class HostTest : public ::testing::Test {
     o.readOnly = readOnly;
     o.exit = [this] { exited = true; };
     o.relaunch = [this] { ++relaunched; };
+    o.settingsChanged = [this](const settings::Record&, const std::vector<std::string>& keys) {
+      settingsChanges.push_back(keys);
+    };
     o.engineVersion = "2.50-test";
     browser = std::make_unique<Browser>(fake, platform::threadUrlParser(), std::move(o));
     browser->start();
