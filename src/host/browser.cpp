@@ -104,6 +104,9 @@ class Browser::ViewEvents final : public platform::ViewObserver {
     };
     if (name == kReportBlocked) b_.post(ev::Blocked{t, text("url"), text("category")});
     else if (name == kReportFakeSite) b_.post(ev::FakeSite{t, text("url"), text("real")});
+    // Remembering an HTTPS upgrade, so that its failure can ask about plain HTTP, arrives
+    // with the HTTPS upgrade.
+    else if (name == kReportLoad && !text("url").empty()) b_.post(ev::Load{t, text("url")});
     else if (name == kReportAdBlocked) b_.post(ev::AdBlocked{t});
     else if (name == kReportStat) b_.post(ev::Stat{text("counter")});
   }

@@ -19,10 +19,13 @@ inline constexpr std::string_view kQuranPage = "mirevo://localhost/pages/quran.h
 // Reports of the web process extension about a tab's page (JSON payloads):
 //   "nav.blocked"   {url, category}  the navigation check refused a document
 //   "nav.fakeSite"  {url, real}      the imitation-site check stopped a document
+//   "nav.load"      {url, ...}       the navigation check wants another address loaded
+//                                    (a safe-search rewrite, an HTTPS upgrade)
 //   "ads.blocked"   {}               the ad blocker refused a request
 //   "stat"          {counter}        a protection counter to raise by one
 inline constexpr std::string_view kReportBlocked = "nav.blocked";
 inline constexpr std::string_view kReportFakeSite = "nav.fakeSite";
+inline constexpr std::string_view kReportLoad = "nav.load";
 inline constexpr std::string_view kReportAdBlocked = "ads.blocked";
 inline constexpr std::string_view kReportStat = "stat";
 

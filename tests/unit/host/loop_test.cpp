@@ -75,6 +75,11 @@ TEST_F(HostTest, BlockedAndFakeSiteReportsLeadToTheBlockedPage) {
   EXPECT_EQ(browser->alertLog().alerts[0].text, "**bad.example** was blocked (adult content). Guard your gaze, guard your heart.");
   EXPECT_EQ(browser->alertLog().alerts[0].key, "blk:bad.example");
 
+  v.observer->onReport(win().tab(id)->view, std::string(kReportLoad),
+                       R"({"url":"https://www.google.com/search?q=cats&safe=active"})");
+  fake.runPending();
+  EXPECT_EQ(v.loads.back(), "https://www.google.com/search?q=cats&safe=active");
+
   event(ev::Blocked{id, "http://plain.example/", "insecure"});
   EXPECT_EQ(v.loads.back(), "mirevo://localhost/pages/blocked.html?u=http%3A%2F%2Fplain.example%2F&c=insecure");
   EXPECT_EQ(browser->stats().record()["blocked"], 1) << "the plain-HTTP question counts nothing";
