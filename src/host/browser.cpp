@@ -7,6 +7,7 @@
 
 #include "core/origin/internal_origin.h"
 #include "core/settings/settings_reads.h"
+#include "core/webproc/channel.h"
 #include "core/stores/session.h"
 #include "core/address/resolve_input.h"
 #include "host/pages.h"
@@ -102,11 +103,10 @@ class Browser::ViewEvents final : public platform::ViewObserver {
     auto text = [&](const char* key) {
       return body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : std::string();
     };
+    using namespace webproc;
     if (name == kReportBlocked) b_.post(ev::Blocked{t, text("url"), text("category")});
     else if (name == kReportFakeSite) b_.post(ev::FakeSite{t, text("url"), text("real")});
-    // Remembering an HTTPS upgrade, so that its failure can ask about plain HTTP, arrives
-    // with the HTTPS upgrade.
-    else if (name == kReportLoad && !text("url").empty()) b_.post(ev::Load{t, text("url")});
+    else if (name == kReportLoad) b_.onNavigationLoadReport(t, body);
     else if (name == kReportAdBlocked) b_.post(ev::AdBlocked{t});
     else if (name == kReportStat) b_.post(ev::Stat{text("counter")});
   }
@@ -167,6 +167,9 @@ Browser::~Browser() {
 }
 
 void Browser::start() {
+  // The web processes must hold the protection state before the first page is requested.
+  publishRules();
+  settingsChangedForProtection();
   // The main window and its chrome (the first window's page has no "#window").
   platform::WindowSpec spec;
   firstWindow_ = createBrowserWindow(spec, true);

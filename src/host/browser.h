@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "core/alerts/alert.h"
+#include "core/filter/filter_state.h"
+#include "core/protect/https_upgrade.h"
 #include "core/pin/pin_lock.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/stats.h"
@@ -153,6 +155,14 @@ class Browser {
   void saveOnExit();
   void saveSessionAndHistory();
   void endLoop();
+
+  // --- Protection state shared with the web processes (web_protection.cpp) ---
+  void publishRules();
+  void settingsChangedForProtection();
+  void onNavigationLoadReport(TabId tab, const nlohmann::json& body);
+  // The page host of a tab whose top document failed to load, turned into the question
+  // about plain HTTP when the failure followed an HTTPS upgrade.
+  void checkFailedUpgrade(TabId tab);
 
   // --- Tabs (host_tabs.cpp) ---
   TabId openTab(const std::string& address, bool activate, bool isPrivate);
@@ -342,6 +352,8 @@ class Browser {
   std::string engine_;
 
   std::unique_ptr<settings::SettingsStore> settings_;
+  filter::FilterState filter_;
+  protect::HttpsUpgrades upgrades_;
   std::unique_ptr<settings::StatsStore> stats_;
   std::unique_ptr<stores::BookmarkStore> bookmarks_;
   std::unique_ptr<stores::HistoryStore> history_;

@@ -20,6 +20,7 @@ void Browser::applySettingsPatch(const nlohmann::json& patch) {
   if (!mayWrite()) return;
   const auto outcome = settings_->applyPatch(patch, now(), alerts());
   if (outcome.changed.empty()) return;
+  settingsChangedForProtection();
   if (options_.settingsChanged) options_.settingsChanged(settings_->record(), outcome.changed);
   // The detector choice arrives with the AI relay, and the `settings` page event with the
   // page bridge.

@@ -7,6 +7,7 @@
 #include "core/stores/web_url.h"
 #include "core/text/utf8.h"
 #include "core/filter/blocked.h"
+#include "core/filter/rule_check.h"
 #include "host/browser.h"
 #include "host/pages.h"
 #include "host/site_name.h"
@@ -94,10 +95,11 @@ void Browser::on(const ev::Blocked& e) {
 }
 
 void Browser::on(const ev::NewWindow& e) {
-  // The pop-up ad check and the rule check of the target arrive with the ad blocker and the
-  // navigation filter; the new tab's own navigation is still checked in the web process.
+  // The pop-up ad check arrives with the ad blocker. A target the rule check refuses opens
+  // nothing at all (its own navigation would be refused anyway).
   const Tab* opener = cur().tab(e.tab);
   if (!opener || e.url.empty()) return;
+  if (auto target = parser_.parse(e.url); target && filter::ruleCheckUrl(filter_, *target)) return;
   openTab(e.url, true, opener->isPrivate);
 }
 
@@ -170,7 +172,7 @@ void Browser::on(const ev::DnsResult&) {}      // arrives with the family DNS ch
 void Browser::on(const ev::DnsBlocked&) {}     // arrives with the family DNS checker
 void Browser::on(const ev::PermAsk&) {}        // arrives with permission questions
 void Browser::on(const ev::DownloadAsk&) {}    // arrives with download questions
-void Browser::on(const ev::NavFailed&) {}      // arrives with the HTTPS upgrade (a failed upgraded load)
+void Browser::on(const ev::NavFailed& e) { checkFailedUpgrade(e.tab); }
 void Browser::on(const ev::DevtoolsFound&) {}  // arrives with the developer-tools dock
 void Browser::on(const ev::UpdateChecked&) {}  // arrives with the manual update check
 void Browser::on(const ev::Extensions&) {}     // arrives with browser extensions

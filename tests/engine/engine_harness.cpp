@@ -7,7 +7,10 @@
 #include <map>
 #include <mutex>
 
+#include "core/assets/asset_tree.h"
 #include "core/origin/origin_server.h"
+#include "core/settings/settings_store.h"
+#include "core/webproc/channel.h"
 
 namespace mirevo::test {
 
@@ -60,6 +63,13 @@ platform::WebKitPlatform& enginePlatform() {
     std::string error;
     if (!platform->prepareEnvironment(spec, &error)) throw std::runtime_error(error);
     platform->setOriginHandler(&testOrigin());
+    // Web processes hold back every page until they know the protection state; tests that
+    // run without the host give them the shipped lists and the default settings.
+    platform->publishState(webproc::kStateRules,
+                           nlohmann::json{{"base", assets::text("data/blocklists.json")},
+                                          {"extra", assets::text("data/blocklists-extra.json")}}
+                               .dump());
+    platform->publishState(webproc::kStateSettings, settings::recordFromText(std::nullopt).dump());
     return platform;
   }();
   return *p;

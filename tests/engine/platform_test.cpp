@@ -60,7 +60,7 @@ struct Page {
 
 TEST(EnginePlatform, InternalOriginServesTheEmbeddedTree) {
   Page page("mirevo://localhost/");
-  ASSERT_TRUE(spinUntil([&] { return !page.recorder.finished.empty(); }));
+  ASSERT_TRUE(spinUntil([&] { return !page.recorder.finished.empty() && !page.recorder.title.empty(); }));
   EXPECT_FALSE(page.recorder.lastFailed);
   EXPECT_EQ(page.recorder.title, "New Tab");
   EXPECT_EQ(evaluate(page.view, "location.href"), "\"mirevo://localhost/\"");
@@ -131,6 +131,16 @@ TEST(EnginePlatform, WebPagesCannotPassForTheInternalOrigin) {
   // A web page cannot even ask for a window on the internal origin.
   EXPECT_TRUE(r.newWindows.empty());
   EXPECT_EQ(evaluate(page.view, "location.href"), "\"" + server.url("/forge.html") + "\"");
+}
+
+TEST(EnginePlatform, InternalPagesFetchTheirOwnDataFiles) {
+  addInternalPage("test/fetch.html",
+                  "<script>fetch('../data/blocklists.json').then(r => r.json())"
+                  ".then(j => ipc.postMessage('rules:' + Array.isArray(j.adult)), e => ipc.postMessage('error:' + e))"
+                  "</script>");
+  Page page("mirevo://localhost/test/fetch.html");
+  ASSERT_TRUE(spinUntil([&] { return !page.recorder.messages.empty(); }));
+  EXPECT_EQ(page.recorder.messages[0].text, "rules:true");
 }
 
 TEST(EnginePlatform, ScriptsRunAndAnswerAsJson) {

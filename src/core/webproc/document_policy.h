@@ -14,20 +14,9 @@
 #include "core/filter/filter_state.h"
 #include "core/protect/https_upgrade.h"
 #include "core/url/url.h"
+#include "core/webproc/channel.h"
 
 namespace mirevo::webproc {
-
-// Named states the host publishes (see channel.h).
-inline constexpr std::string_view kStateRules = "filter.rules";        // {"base": text, "extra": text}
-inline constexpr std::string_view kStateSettings = "filter.settings";  // the settings record
-inline constexpr std::string_view kStatePlainSites = "filter.plain";   // [site, ...] allowed over HTTP
-
-// Reports the web process sends about a page (see channel.h).
-inline constexpr std::string_view kReportBlocked = "nav.blocked";    // {"url", "category"}
-inline constexpr std::string_view kReportLoad = "nav.load";          // {"url", "upgradeHost"?, "httpUrl"?}
-inline constexpr std::string_view kReportFakeSite = "nav.fakeSite";  // {"url", "real"}
-inline constexpr std::string_view kReportAdBlocked = "ads.blocked";  // {}
-inline constexpr std::string_view kReportStat = "stat";              // {"counter"}
 
 struct Report {
   std::string name;

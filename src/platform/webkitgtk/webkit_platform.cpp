@@ -129,10 +129,12 @@ bool WebKitPlatform::prepareEnvironment(const EnvironmentSpec& spec, std::string
   const std::string scheme(origin::kScheme);
   webkit_web_context_register_uri_scheme(context_, scheme.c_str(), onSchemeRequest, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
-  // Secure, so internal pages get local storage and other secure-context features; local,
-  // so web pages can neither navigate to nor load anything of the internal origin.
+  // Secure, so internal pages get local storage and other secure-context features; display
+  // isolated, so only internal pages may show or load anything of the internal origin and
+  // web pages can neither navigate to it nor embed it. (A "local" scheme would do the same
+  // but would also keep internal pages from fetching their own data files.)
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_display_isolated(security, scheme.c_str());
   return true;
 }
 

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "core/webproc/channel.h"
 #include "unit/host/host_fixture.h"
 
 #include "core/fs/files.h"
@@ -65,7 +66,7 @@ TEST_F(HostTest, BlockedAndFakeSiteReportsLeadToTheBlockedPage) {
   startShown();
   const TabId id = win().active;
   auto& v = viewOf(id);
-  v.observer->onReport(win().tab(id)->view, std::string(kReportBlocked),
+  v.observer->onReport(win().tab(id)->view, std::string(mirevo::webproc::kReportBlocked),
                        R"({"url":"https://www.bad.example/a b","category":"adult"})");
   fake.runPending();
   EXPECT_EQ(v.loads.back(), "mirevo://localhost/pages/blocked.html?u=https%3A%2F%2Fwww.bad.example%2Fa+b&c=adult");
@@ -75,7 +76,7 @@ TEST_F(HostTest, BlockedAndFakeSiteReportsLeadToTheBlockedPage) {
   EXPECT_EQ(browser->alertLog().alerts[0].text, "**bad.example** was blocked (adult content). Guard your gaze, guard your heart.");
   EXPECT_EQ(browser->alertLog().alerts[0].key, "blk:bad.example");
 
-  v.observer->onReport(win().tab(id)->view, std::string(kReportLoad),
+  v.observer->onReport(win().tab(id)->view, std::string(mirevo::webproc::kReportLoad),
                        R"({"url":"https://www.google.com/search?q=cats&safe=active"})");
   fake.runPending();
   EXPECT_EQ(v.loads.back(), "https://www.google.com/search?q=cats&safe=active");
@@ -216,5 +217,43 @@ TEST_F(HostTest, ReadOnlyWritesNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+
+TEST_F(HostTest, WebProcessesGetTheProtectionStateBeforeAnyPageAndAfterEveryChange) {
+  startShown();
+  ASSERT_TRUE(fake.published.count(std::string(mirevo::webproc::kStateRules)));
+  auto rules = nlohmann::json::parse(fake.published[std::string(mirevo::webproc::kStateRules)]);
+  EXPECT_NE(rules["base"].get<std::string>().find("\"adult\""), std::string::npos);
+  auto published = [&] {
+    return nlohmann::json::parse(fake.published[std::string(mirevo::webproc::kStateSettings)]);
+  };
+  EXPECT_EQ(published()["customBlock"], nlohmann::json::array());
+  browser->command("setSettings", {{"patch", {{"customBlock", {"example.org"}}}}});
+  EXPECT_EQ(published()["customBlock"], nlohmann::json({"example.org"}));
+}
+
+TEST_F(HostTest, AFailedUpgradeAsksAboutPlainHttpAndCountsTheUpgrade) {
+  startShown();
+  const TabId id = win().active;
+  auto& v = viewOf(id);
+  v.observer->onReport(win().tab(id)->view, std::string(mirevo::webproc::kReportLoad),
+                       R"({"url":"https://old.example/a","upgradeHost":"old.example","httpUrl":"http://old.example/a"})");
+  fake.runPending();
+  EXPECT_EQ(v.loads.back(), "https://old.example/a");
+  EXPECT_EQ(browser->stats().record()["httpsUpgraded"], 1);
+  v.observer->onLoadStarted(win().tab(id)->view, "https://old.example/a");
+  v.observer->onLoadFinished(win().tab(id)->view, "https://old.example/a", true);
+  fake.runPending();
+  EXPECT_EQ(v.loads.back(), "mirevo://localhost/pages/blocked.html?u=http%3A%2F%2Fold.example%2Fa&c=insecure");
+}
+
+TEST_F(HostTest, PopUpsToBlockedSitesOpenNothing) {
+  startShown();
+  const TabId id = win().active;
+  const auto before = win().tabs.size();
+  event(ev::NewWindow{id, "https://www.pornhub.com/x"});
+  EXPECT_EQ(win().tabs.size(), before);
+  event(ev::NewWindow{id, "https://en.wikipedia.org/"});
+  EXPECT_EQ(win().tabs.size(), before + 1);
+}
 }  // namespace
 }  // namespace mirevo::host::testing
