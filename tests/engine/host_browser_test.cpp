@@ -2,6 +2,8 @@
 // and a tab moved into a new window keeps its live page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -9,52 +11,13 @@
 #include "engine_harness.h"
 #include "host/browser.h"
 #include "platform/urlparse/jsc_url_parser.h"
+#include "engine_browser.h"
 #include "test_server.h"
 
 using namespace mirevo;
 using namespace mirevo::test;
 
 namespace {
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mirevo-engine-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-struct EngineBrowser {
-  explicit EngineBrowser(std::vector<std::string> addresses) {
-    host::Options o;
-    o.dataDir = data.path();
-    o.addresses = std::move(addresses);
-    o.tickThread = false;
-    o.exit = [this] { exited = true; };
-    browser = std::make_unique<host::Browser>(enginePlatform(), platform::threadUrlParser(), std::move(o));
-    browser->start();
-  }
-  ~EngineBrowser() {
-    for (const auto* w : browser->windows()) enginePlatform().destroyWindow(w->id);
-  }
-  const host::Tab* tab(host::TabId id) const {
-    for (const auto* w : browser->windows()) {
-      if (const auto* t = w->tab(id)) return t;
-    }
-    return nullptr;
-  }
-  TempFolder data;
-  bool exited = false;
-  std::unique_ptr<host::Browser> browser;
-};
 
 TEST(HostOnEngine, PageTitlesReachTheirTabsAndTheTrace) {
   TestServer server;
@@ -103,11 +66,18 @@ TEST(HostOnEngine, AMovedTabKeepsItsLivePage) {
   EngineBrowser e({server.url("/stay"), server.url("/move")});
   const platform::WindowId source = e.browser->current()->id;
   const host::TabId moving = e.browser->current()->tabs[1].id;
-  ASSERT_TRUE(spinUntil([&] { return e.tab(moving)->title == "Move" && !e.tab(moving)->loading; }));
+  const host::TabId staying = e.browser->current()->tabs[0].id;
+  ASSERT_TRUE(spinUntil([&] {
+    return e.tab(moving)->title == "Move" && !e.tab(moving)->loading && e.tab(staying)->title == "Stay";
+  }));
   const platform::ViewId view = e.tab(moving)->view;
   // Something only this document knows.
   EXPECT_EQ(evaluate(view, "window.__mark = 'same document'; 1"), "1");
-  std::size_t requestsBefore = server.requests().size();
+  const auto moveRequests = [&] {
+    const auto all = server.requests();
+    return std::count(all.begin(), all.end(), std::string("/move"));
+  };
+  const auto requestsBefore = moveRequests();
 
   e.browser->command("tabToWindow", {{"id", moving}});
   ASSERT_EQ(e.browser->windowCount(), 2u);
@@ -117,7 +87,7 @@ TEST(HostOnEngine, AMovedTabKeepsItsLivePage) {
   EXPECT_EQ(target->tabs[0].view, view);
   spinFor(500);
   EXPECT_EQ(evaluate(view, "window.__mark"), "\"same document\"");
-  EXPECT_EQ(server.requests().size(), requestsBefore) << "the page was not loaded again";
+  EXPECT_EQ(moveRequests(), requestsBefore) << "the page was not loaded again";
   EXPECT_EQ(e.browser->window(source)->tabs.size(), 1u);
   // The moved view lies on the stage of its new window.
   const platform::Size client = enginePlatform().clientSize(target->id);

@@ -1,0 +1,61 @@
+#pragma once
+// The browser's host on the real engine, in a data folder of its own, for engine tests.
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/settings/settings_store.h"
+#include "engine_harness.h"
+#include "host/browser.h"
+#include "platform/urlparse/jsc_url_parser.h"
+
+namespace mirevo::test {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mirevo-engine-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct EngineBrowser {
+  explicit EngineBrowser(std::vector<std::string> addresses, const nlohmann::json& settingsPatch = nlohmann::json::object()) {
+    host::Options o;
+    o.dataDir = data.path();
+    if (!settingsPatch.empty()) {
+      auto record = settings::recordFromText(std::nullopt);
+      record.update(settingsPatch);
+      o.settings.emplace(data.path(), record);
+    }
+    o.addresses = std::move(addresses);
+    o.tickThread = false;
+    o.exit = [this] { exited = true; };
+    browser = std::make_unique<host::Browser>(enginePlatform(), platform::threadUrlParser(), std::move(o));
+    browser->start();
+  }
+  ~EngineBrowser() {
+    for (const auto* w : browser->windows()) enginePlatform().destroyWindow(w->id);
+  }
+  const host::Tab* tab(host::TabId id) const {
+    for (const auto* w : browser->windows()) {
+      if (const auto* t = w->tab(id)) return t;
+    }
+    return nullptr;
+  }
+  TempFolder data;
+  bool exited = false;
+  std::unique_ptr<host::Browser> browser;
+};
+
+}  // namespace mirevo::test
