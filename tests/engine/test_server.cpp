@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/time.h>
+
 #include <cstring>
 
 namespace mirevo::test {
@@ -31,6 +33,7 @@ TestServer::~TestServer() {
   ::shutdown(listenFd_, SHUT_RDWR);
   ::close(listenFd_);
   if (thread_.joinable()) thread_.join();
+  for (auto& h : handlers_) h.join();
 }
 
 void TestServer::add(const std::string& path, const std::string& body, const std::string& type) {
@@ -62,7 +65,10 @@ void TestServer::serve() {
     if (::poll(&p, 1, 100) <= 0) continue;
     int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
-    std::thread([this, fd] { handle(fd); }).detach();
+    // A client that never finishes its request must not keep the server from closing.
+    timeval limit{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    handlers_.emplace_back([this, fd] { handle(fd); });
   }
 }
 

@@ -45,8 +45,9 @@ export function runAsync(args, env, timeout = 120000) {
 }
 
 // Starts the program under its own private X server; returns the child process.
+const withXvfb = process.env.MIREVO_WITH_XVFB || new URL('../../tools/with-xvfb', import.meta.url).pathname;
 export function startUnderXvfb(args, env) {
-  return spawn('xvfb-run', ['-a', '-s', '-screen 0 1600x1000x24', program, ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  return spawn(withXvfb, [program, ...args], { env, stdio: ['ignore', 'pipe', 'pipe'] });
 }
 
 export async function waitFor(predicate, timeoutMs = 30000, stepMs = 100) {
@@ -82,7 +83,7 @@ export async function startServer(pages) {
   };
 }
 
-// Stops a process started with startUnderXvfb (and the X server xvfb-run made for it).
+// Stops a process started with startUnderXvfb (and the X server started for it).
 export async function stop(child) {
   if (child.exitCode !== null) return;
   const done = new Promise((r) => child.once('exit', r));
@@ -91,7 +92,7 @@ export async function stop(child) {
   await Promise.race([done, new Promise((r) => setTimeout(r, 5000))]);
 }
 
-// The PID of the program started under xvfb-run (its child).
+// The PID of the program started under its private X server (its child).
 export function programPid(child) {
   const r = spawnSync('pgrep', ['-P', String(child.pid), '-f', program], { encoding: 'utf8' });
   const pid = parseInt((r.stdout || '').trim().split('\n')[0], 10);

@@ -155,8 +155,10 @@ class WorkerUrlParser final : public url::Parser {
 }  // namespace
 
 const url::Parser& threadUrlParser() {
-  static WorkerUrlParser parser;
-  return parser;
+  // Lives for the whole process and is never destroyed: code that runs while the process
+  // exits (other threads, other static objects) may still parse.
+  static WorkerUrlParser* parser = new WorkerUrlParser();
+  return *parser;
 }
 
 const url::Parser& canonicalUrlParser() {
