@@ -2,6 +2,7 @@
 // The browser's host on the real engine, in a data folder of its own, for engine tests.
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,7 +31,10 @@ class TempFolder {
 };
 
 struct EngineBrowser {
-  explicit EngineBrowser(std::vector<std::string> addresses, const nlohmann::json& settingsPatch = nlohmann::json::object()) {
+  // `prepare` may put files into the data folder before the browser starts.
+  explicit EngineBrowser(std::vector<std::string> addresses, const nlohmann::json& settingsPatch = nlohmann::json::object(),
+                         const std::function<void(const std::filesystem::path&)>& prepare = {}) {
+    if (prepare) prepare(data.path());
     host::Options o;
     o.dataDir = data.path();
     if (!settingsPatch.empty()) {

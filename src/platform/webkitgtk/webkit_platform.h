@@ -70,6 +70,9 @@ class WebKitPlatform final : public Platform {
   void publishState(std::string_view name, std::string_view json) override;
   void snapshotWindow(WindowId, std::function<void(std::optional<std::string>)> done) override;
 
+  // The toolkit widget of a view (engine tests drive it with real input events).
+  GtkWidget* widget(ViewId id);
+
   // The program icon (PNG files of several sizes) for every window created later.
   void setIcons(std::vector<std::string> pngs) { icons_ = std::move(pngs); }
 

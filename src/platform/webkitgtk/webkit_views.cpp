@@ -291,6 +291,11 @@ void WebKitPlatform::setDevtoolsAllowed(ViewId id, bool allowed) {
   }
 }
 
+GtkWidget* WebKitPlatform::widget(ViewId id) {
+  ViewRec* rec = viewRec(id);
+  return rec ? GTK_WIDGET(rec->view) : nullptr;
+}
+
 void WebKitPlatform::setPasswordSaving(ViewId, bool) {
   // The engine keeps no passwords of its own on this platform, so there is nothing to switch.
 }
