@@ -37,7 +37,13 @@ TEST(ChromeAsAUser, AddressBarTabsAndKeyboard) {
 
   // Type an address and press Enter.
   ASSERT_TRUE(clickElement(chrome, "#address"));
+  // The field selects its text just after it gains focus; a person starts typing later.
+  ASSERT_TRUE(spinUntil([&] { return evaluate(chrome, "document.activeElement.id") == "\"address\""; }));
+  spinFor(200);
   typeText(chrome, server.url("/one"));
+  EXPECT_TRUE(spinUntil([&] {
+    return evaluate(chrome, "document.getElementById('address').value") == "\"" + server.url("/one") + "\"";
+  }, 5000)) << evaluate(chrome, "document.getElementById('address').value");
   pressKey(chrome, "Return");
   ASSERT_TRUE(spinUntil([&] { return activeTab(e) && activeTab(e)->title == "Page one"; }));
   const host::TabId first = e.browser->current()->active;
@@ -83,10 +89,16 @@ TEST(ChromeAsAUser, AProtectionChangeWaitsForTheParentPin) {
   }
 
   // A wrong PIN keeps the prompt; the right one lets the change through.
+  const auto pinFieldReady = [&] {
+    EXPECT_TRUE(spinUntil([&] { return evaluate(chrome, "document.activeElement.id") == "\"pinInput\""; }));
+    spinFor(200);
+  };
+  pinFieldReady();
   typeText(chrome, "1111");
   pressKey(chrome, "Return");
   ASSERT_TRUE(spinUntil([&] { return evaluate(chrome, "document.getElementById('pinError').textContent.length > 0") == "true"; }));
   EXPECT_TRUE(e.browser->current()->pinPrompt);
+  pinFieldReady();
   typeText(chrome, "4321");
   pressKey(chrome, "Return");
   ASSERT_TRUE(spinUntil([&] { return !e.browser->current()->pinPrompt; }));

@@ -21,7 +21,7 @@ export function freshHome() {
       for (const [k, v] of Object.entries(extra)) if (v === undefined) delete env[k];
       return env;
     },
-    cleanup() { rmSync(home, { recursive: true, force: true }); },
+    cleanup() { rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }); },
   };
 }
 
@@ -86,10 +86,14 @@ export async function startServer(pages) {
 // Stops a process started with startUnderXvfb (and the X server started for it).
 export async function stop(child) {
   if (child.exitCode !== null) return;
+  const pid = programPid(child);
   const done = new Promise((r) => child.once('exit', r));
   spawnSync('pkill', ['-TERM', '-P', String(child.pid)]);
   child.kill('SIGTERM');
   await Promise.race([done, new Promise((r) => setTimeout(r, 5000))]);
+  // The program itself (and the engine processes it leaves behind) must be gone before the
+  // test removes its folders.
+  if (pid) await waitFor(() => !existsSync(`/proc/${pid}`), 5000);
 }
 
 // The PID of the program started under its private X server (its child).
