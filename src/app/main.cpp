@@ -164,6 +164,11 @@ int main(int argc, char** argv) {
                                      "dns-fallback", "", 0});
   }
   platform::onRaiseRequest([&browser] { browser.bringToFront(); });
+  // Ending the process from outside (log-out, a service manager) saves like the exit command.
+  platform::onTerminateRequest([&browser, &engine, headless] {
+    if (headless) engine.quit();
+    else browser.command("win", {{"action", "exit"}});
+  });
 
   int exitCode = 0;
   if (headless) {

@@ -39,6 +39,19 @@ void onRaiseRequest(std::function<void()> raise) {
       heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+void onTerminateRequest(std::function<void()> quit) {
+  auto* shared = new std::function<void()>(std::move(quit));  // lives as long as the process
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    g_unix_signal_add(
+        sig,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_CONTINUE;
+        },
+        shared);
+  }
+}
+
 void runLater(int ms, std::function<void()> task) {
   auto* heap = new std::function<void()>(std::move(task));
   g_timeout_add_full(

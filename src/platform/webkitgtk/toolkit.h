@@ -19,6 +19,10 @@ void showErrorDialog(const std::string& title, const std::string& text);
 // Calls `raise` on the main thread whenever the process receives SIGUSR1.
 void onRaiseRequest(std::function<void()> raise);
 
+// Calls `quit` on the main thread when the process is asked to end (SIGTERM, SIGINT or
+// SIGHUP, as at log-out), so that the browser can save before it goes.
+void onTerminateRequest(std::function<void()> quit);
+
 // Calls `task` once on the main thread after `ms` milliseconds.
 void runLater(int ms, std::function<void()> task);
 
