@@ -6,6 +6,7 @@
 #include "core/fs/files.h"
 #include "core/origin/internal_origin.h"
 #include "core/settings/settings_reads.h"
+#include "core/startup/launch.h"
 #include "core/text/utf8.h"
 #include "core/address/resolve_input.h"
 #include "host/browser.h"
@@ -92,35 +93,7 @@ void Browser::hiddenPictureAlerts(Window& w) {
 
 // Addresses a second launch handed over: one file per launch, one address per line.
 void Browser::readInbox() {
-  namespace fsys = std::filesystem;
-  const fsys::path inbox = options_.dataDir / "inbox";
-  std::error_code ec;
-  if (!fsys::is_directory(inbox, ec)) return;
-  std::vector<fsys::path> files;
-  for (fsys::directory_iterator it(inbox, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().extension() == ".txt" && it->is_regular_file(ec)) files.push_back(it->path());
-  }
-  std::sort(files.begin(), files.end());
-  if (files.size() > kInboxFilesPerTick) files.resize(kInboxFilesPerTick);
-  std::vector<std::string> lines;
-  for (const auto& f : files) {
-    const auto content = fs::readFile(f);
-    fsys::remove(f, ec);
-    if (!content) continue;
-    std::size_t taken = 0, start = 0;
-    while (start <= content->size() && taken < kInboxLinesPerFile) {
-      std::size_t end = content->find('\n', start);
-      if (end == std::string::npos) end = content->size();
-      std::string_view line(content->data() + start, end - start);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      line = text::trim(line);
-      if (!line.empty()) {
-        lines.emplace_back(line);
-        ++taken;
-      }
-      start = end + 1;
-    }
-  }
+  const auto lines = startup::takeHandovers(options_.dataDir / "inbox", kInboxFilesPerTick, kInboxLinesPerFile);
   if (lines.empty()) return;
   const std::string engine = settings::readText(settings_->record(), "searchEngine");
   bool first = true;

@@ -7,6 +7,7 @@
 #include "core/settings/settings_defaults.h"
 #include "host/browser.h"
 #include "platform/fake/fake_platform.h"
+#include "common/temp_dir.h"
 #include "platform/urlparse/jsc_url_parser.h"
 
 namespace {
@@ -16,8 +17,7 @@ using namespace mirevo;
 // A window of 100 web tabs in 10 groups, with 400 bookmarks in the store.
 struct BusyWindow {
   BusyWindow() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mirevo-bench-XXXXXX").string();
-    dir = ::mkdtemp(pattern.data());
+    const std::filesystem::path dir = scratch.path();
     host::Options o;
     o.dataDir = dir;
     o.tickThread = false;
@@ -39,12 +39,8 @@ struct BusyWindow {
     }
     fake.runPending();
   }
-  ~BusyWindow() {
-    browser.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-  std::filesystem::path dir;
+  ~BusyWindow() { browser.reset(); }
+  testing::TempDir scratch;  // declared first: it outlives the browser that writes into it
   platform::FakePlatform fake;
   std::unique_ptr<host::Browser> browser;
 };

@@ -14,6 +14,7 @@
 #include "core/settings/stats.h"
 #include "core/stores/history.h"
 #include "core/stores/json_text.h"
+#include "common/temp_dir.h"
 
 namespace {
 
@@ -21,21 +22,9 @@ using namespace mirevo;
 constexpr double kNow = 1'700'000'000'000.0;
 
 // One scratch folder for the whole run, removed when the program ends.
-struct ScratchDir {
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mirevo-bench-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path path;
-};
-
 const std::filesystem::path& benchDir() {
-  static ScratchDir dir;
-  return dir.path;
+  static testing::TempDir dir;
+  return dir.path();
 }
 
 void BM_PinHash(benchmark::State& state) {

@@ -7,28 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_dir.h"
 #include "core/settings/settings_store.h"
 #include "engine_harness.h"
 #include "host/browser.h"
 #include "platform/urlparse/jsc_url_parser.h"
 
 namespace mirevo::test {
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mirevo-engine-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 struct EngineBrowser {
   // `prepare` may put files into the data folder before the browser starts.
@@ -57,7 +42,7 @@ struct EngineBrowser {
     }
     return nullptr;
   }
-  TempFolder data;
+  testing::TempDir data;
   bool exited = false;
   std::unique_ptr<host::Browser> browser;
 };

@@ -5,10 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/text/utf8.h"
+
 namespace mirevo::filter {
 
 // Unicode White_Space (ASCII blanks, NEL, NBSP, the General Punctuation spaces, U+3000...).
-bool isUnicodeSpace(char32_t c);
+using text::isUnicodeSpace;
 
 // `text` without Unicode white space at either end. Bytes that are not UTF-8 are not space.
 std::string_view trimUnicodeSpace(std::string_view text);
@@ -19,7 +21,7 @@ std::vector<std::string_view> splitUnicodeSpace(std::string_view text);
 // Decodes UTF-8 as the Encoding Standard does: every ill-formed subsequence becomes one
 // U+FFFD, so arbitrary bytes (a percent-decoded query, say) always decode.
 std::u32string decodeUtf8(std::string_view bytes);
-void appendUtf8(std::string& out, char32_t c);
+using text::appendUtf8;
 
 // Folds text for comparison with the search terms: compatibility forms that render like
 // other letters (full-width Latin, mathematical letters and digits, Arabic presentation

@@ -28,24 +28,6 @@ char32_t decodeAt(std::string_view s, std::size_t i, std::size_t& len) {
   return cp;
 }
 
-void encode(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // The C.UTF-8 locale carries the full simple case mapping; it is made once and never freed.
 locale_t utf8Locale() {
   static const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
@@ -53,11 +35,6 @@ locale_t utf8Locale() {
 }
 
 }  // namespace
-
-bool isUnicodeSpace(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
 
 std::string collapseSpaces(std::string_view s) {
   std::string out;
@@ -111,7 +88,7 @@ void lowerCaseInto(std::string_view s, std::string& out) {
     if (lower > 0x10FFFF || (lower >= 0xD800 && lower <= 0xDFFF)) {
       out.append(s.substr(i, len));
     } else {
-      encode(lower, out);
+      text::appendUtf8(out, lower);
     }
   }
 }

@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/utf8.h"
+
 namespace mirevo::stores {
 
 // True for the code points of Unicode's White_Space property.
-bool isUnicodeSpace(char32_t c);
+using text::isUnicodeSpace;
 
 // Splits at Unicode white space, drops empty pieces and joins the rest with single spaces.
 std::string collapseSpaces(std::string_view s);

@@ -14,6 +14,12 @@ std::string asciiLower(std::string_view s);
 bool startsWith(std::string_view s, std::string_view prefix);
 bool endsWith(std::string_view s, std::string_view suffix);
 
+// Unicode white space (the White_Space property).
+bool isUnicodeSpace(char32_t c);
+
+// Appends the UTF-8 form of the code point `c` (which must be a scalar value).
+void appendUtf8(std::string& out, char32_t c);
+
 // Cuts `s` to at most `n` Unicode code points without splitting a UTF-8 sequence.
 std::string firstCodePoints(std::string_view s, std::size_t n);
 

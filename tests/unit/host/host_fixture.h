@@ -11,7 +11,7 @@
 #include "host/browser.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/urlparse/jsc_url_parser.h"
-#include "unit/stores/temp_dir.h"
+#include "common/temp_dir.h"
 
 namespace mirevo::host::testing {
 

@@ -4,7 +4,7 @@
 
 #include "core/pin/pin_hash.h"
 #include "core/pin/pin_lock.h"
-#include "unit/stores/temp_dir.h"
+#include "common/temp_dir.h"
 
 using namespace mirevo::pin;
 using mirevo::testing::TempDir;

@@ -6,7 +6,7 @@
 #include "core/settings/settings_defaults.h"
 #include "core/settings/settings_store.h"
 #include "core/stores/json_text.h"
-#include "unit/stores/temp_dir.h"
+#include "common/temp_dir.h"
 
 using namespace mirevo::settings;
 using mirevo::alerts::Alert;

@@ -4,7 +4,7 @@
 
 #include "core/settings/stats.h"
 #include "core/stores/json_text.h"
-#include "unit/stores/temp_dir.h"
+#include "common/temp_dir.h"
 
 using mirevo::settings::StatsStore;
 using mirevo::testing::TempDir;

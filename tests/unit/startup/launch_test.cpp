@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/temp_dir.h"
 #include "core/fs/files.h"
 #include "core/startup/data_folder.h"
 #include "core/startup/launch.h"
@@ -12,22 +13,7 @@
 using namespace mirevo::startup;
 namespace stdfs = std::filesystem;
 
-namespace {
-struct TempDir {
-  TempDir() {
-    path = stdfs::temp_directory_path() / ("mirevo-launch-" + std::to_string(::getpid()) + "-" + std::to_string(n++));
-    stdfs::remove_all(path);
-    stdfs::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    stdfs::permissions(path, stdfs::perms::owner_all, stdfs::perm_options::add, ec);
-    stdfs::remove_all(path, ec);
-  }
-  stdfs::path path;
-  static inline int n = 0;
-};
-}  // namespace
+using mirevo::testing::TempDir;
 
 TEST(AddressList, KeepsTwentyAddressesAndSkipsOptionsAndBlanks) {
   std::vector<std::string> args;
@@ -43,12 +29,12 @@ TEST(AddressList, KeepsTwentyAddressesAndSkipsOptionsAndBlanks) {
 
 TEST(AddressList, ExistingAbsolutePathsBecomeFileUrls) {
   TempDir dir;
-  std::ofstream(dir.path / "my page#1.html") << "x";
-  const std::string existing = (dir.path / "my page#1.html").string();
-  const std::string missing = (dir.path / "missing.html").string();
+  std::ofstream(dir.path() / "my page#1.html") << "x";
+  const std::string existing = (dir.path() / "my page#1.html").string();
+  const std::string missing = (dir.path() / "missing.html").string();
   auto list = addressList({" " + existing + " ", missing, "relative.html", "example.com search words"});
   ASSERT_EQ(list.size(), 4u);
-  EXPECT_EQ(list[0], "file://" + dir.path.string() + "/my%20page%231.html");
+  EXPECT_EQ(list[0], "file://" + dir.path().string() + "/my%20page%231.html");
   EXPECT_EQ(list[1], missing);
   EXPECT_EQ(list[2], "relative.html");
   EXPECT_EQ(list[3], "example.com search words");
@@ -56,7 +42,7 @@ TEST(AddressList, ExistingAbsolutePathsBecomeFileUrls) {
 
 TEST(Handover, WrittenFilesAreTakenInOrderAndDeleted) {
   TempDir dir;
-  const auto inbox = dir.path / "inbox";
+  const auto inbox = dir.path() / "inbox";
   ASSERT_TRUE(writeHandover(inbox, {"b.test", "c.test"}, 2000, 7));
   ASSERT_TRUE(writeHandover(inbox, {"a.test"}, 1000, 9));
   EXPECT_EQ(mirevo::fs::readFile(inbox / "2000-7.txt").value_or(""), "b.test\nc.test");
@@ -74,17 +60,17 @@ TEST(Handover, LimitsFilesAndLinesPerTake) {
   TempDir dir;
   std::string many;
   for (int i = 0; i < 30; ++i) many += "l" + std::to_string(i) + "\n";
-  for (int f = 0; f < 25; ++f) std::ofstream(dir.path / (std::to_string(100 + f) + "-1.txt")) << many;
-  EXPECT_EQ(takeHandovers(dir.path).size(), 20u * 20u);
-  EXPECT_EQ(takeHandovers(dir.path).size(), 5u * 20u);
+  for (int f = 0; f < 25; ++f) std::ofstream(dir.path() / (std::to_string(100 + f) + "-1.txt")) << many;
+  EXPECT_EQ(takeHandovers(dir.path()).size(), 20u * 20u);
+  EXPECT_EQ(takeHandovers(dir.path()).size(), 5u * 20u);
 }
 
 TEST(DataFolder, PortableMarkersAndFallbacks) {
   TempDir dir;
-  const auto program = dir.path / "app";
+  const auto program = dir.path() / "app";
   stdfs::create_directories(program);
-  DataFolderInputs in{program, (dir.path / "xdg").string(), "/home/nobody"};
-  EXPECT_EQ(resolveDataFolder(in), dir.path / "xdg" / "Mirevo");
+  DataFolderInputs in{program, (dir.path() / "xdg").string(), "/home/nobody"};
+  EXPECT_EQ(resolveDataFolder(in), dir.path() / "xdg" / "Mirevo");
   in.xdgDataHome = "relative/ignored";
   EXPECT_EQ(resolveDataFolder(in), stdfs::path("/home/nobody/.local/share/Mirevo"));
 
@@ -102,12 +88,13 @@ TEST(DataFolder, PortableMarkersAndFallbacks) {
 TEST(DataFolder, UnwritableProgramFolderFallsBackToTheUserFolder) {
   if (::geteuid() == 0) GTEST_SKIP() << "root can write anywhere";
   TempDir dir;
-  const auto program = dir.path / "ro";
+  const auto program = dir.path() / "ro";
   stdfs::create_directories(program);
   std::ofstream(program / "portable.txt") << "";
   stdfs::permissions(program, stdfs::perms::owner_read | stdfs::perms::owner_exec);
-  DataFolderInputs in{program, (dir.path / "xdg").string(), ""};
-  EXPECT_EQ(resolveDataFolder(in), dir.path / "xdg" / "Mirevo");
+  DataFolderInputs in{program, (dir.path() / "xdg").string(), ""};
+  EXPECT_EQ(resolveDataFolder(in), dir.path() / "xdg" / "Mirevo");
+  stdfs::permissions(program, stdfs::perms::owner_all);
 }
 
 TEST(CrashLog, LineFormat) {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/stores/bookmark_import.h"
-#include "unit/stores/temp_dir.h"
+#include "common/temp_dir.h"
 
 using namespace mirevo::stores;
 using mirevo::testing::TempDir;

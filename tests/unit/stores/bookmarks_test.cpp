@@ -7,7 +7,7 @@
 #include "core/stores/bookmarks.h"
 #include "core/stores/history.h"
 #include "core/text/utf8.h"
-#include "unit/stores/temp_dir.h"
+#include "common/temp_dir.h"
 
 using namespace mirevo::stores;
 using mirevo::testing::TempDir;

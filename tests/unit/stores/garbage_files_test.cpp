@@ -13,7 +13,7 @@
 #include "core/stores/history.h"
 #include "core/stores/json_text.h"
 #include "core/stores/session.h"
-#include "unit/stores/temp_dir.h"
+#include "common/temp_dir.h"
 
 using namespace mirevo;
 using mirevo::testing::TempDir;

@@ -4,7 +4,7 @@
 
 #include "core/stores/history.h"
 #include "core/stores/session.h"
-#include "unit/stores/temp_dir.h"
+#include "common/temp_dir.h"
 
 using namespace mirevo::stores;
 using mirevo::testing::TempDir;

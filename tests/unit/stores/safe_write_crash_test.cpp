@@ -13,7 +13,7 @@
 
 #include "core/fs/files.h"
 #include "core/stores/entry.h"
-#include "unit/stores/temp_dir.h"
+#include "common/temp_dir.h"
 
 using namespace mirevo;
 using mirevo::testing::TempDir;
