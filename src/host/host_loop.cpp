@@ -8,6 +8,7 @@
 #include "core/text/utf8.h"
 #include "core/filter/blocked.h"
 #include "core/filter/rule_check.h"
+#include "core/filter/title_notes.h"
 #include "host/browser.h"
 #include "host/pages.h"
 #include "host/site_name.h"
@@ -61,7 +62,9 @@ void Browser::on(const ev::Title& e) {
   if (!t) return;
   t->title = e.title;
   if (!t->isPrivate) stores::titleChanged(*history_, *bookmarks_, t->url, e.title);
-  // The loan and betting title note arrives with the rule lists.
+  if (auto note = filter::titleNoteAlert(settings::readSwitch(settings_->record(), "ribaWarnings"), t->url, e.title,
+                                         parser_))
+    raise(std::move(*note));
   if (w.active == t->id) updateTitle(w);
   w.dirty = true;
 }

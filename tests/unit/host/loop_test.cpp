@@ -91,6 +91,27 @@ TEST_F(HostTest, BlockedAndFakeSiteReportsLeadToTheBlockedPage) {
   EXPECT_EQ(browser->alertLog().alerts.size(), 1u);
 }
 
+TEST_F(HostTest, ALoanOrBettingTitleRaisesItsNoteOnlyOnWebPagesAndWhenSwitchedOn) {
+  startShown({"https://www.lender.example/rates"});
+  const TabId id = win().active;
+  event(ev::Title{id, "Best Payday Loan rates"});
+  ASSERT_EQ(browser->alertLog().alerts.size(), 1u);
+  EXPECT_EQ(browser->alertLog().alerts[0].title, "Riba warning");
+  EXPECT_EQ(browser->alertLog().alerts[0].key, "finance:lender.example");
+  event(ev::Title{id, "Casino nights and a personal loan"});
+  ASSERT_EQ(browser->alertLog().alerts.size(), 2u);
+  EXPECT_EQ(browser->alertLog().alerts[1].title, "Riba warning") << "the loan note wins";
+
+  event(ev::PageLoad{id, true, "mirevo://localhost/pages/newtab.html"});
+  event(ev::Title{id, "casino"});
+  EXPECT_EQ(browser->alertLog().alerts.size(), 2u) << "the browser's own pages never get a note";
+
+  send({{"cmd", "setSettings"}, {"patch", {{"ribaWarnings", false}}}});
+  event(ev::PageLoad{id, true, "https://bets.example/"});
+  event(ev::Title{id, "Sports betting odds"});
+  EXPECT_EQ(browser->alertLog().alerts.size(), 2u);
+}
+
 TEST_F(HostTest, HiddenPicturesGiveOneAlertPerQuietBurst) {
   startShown({"https://photos.example/album"});
   const TabId id = win().active;
