@@ -44,9 +44,10 @@ void relaunchProgram() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return;
+  // Built before the fork: the child of a threaded process may only make async-signal-safe calls.
+  const std::string path = exe.string();
   if (::fork() == 0) {
     ::setsid();
-    const std::string path = exe.string();
     execl(path.c_str(), path.c_str(), "--relaunched", static_cast<char*>(nullptr));
     _exit(127);
   }
