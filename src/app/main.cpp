@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
                                      "is used. **Site names can be seen by this network.**",
                                      "dns-fallback", "", 0});
   }
-  platform::onRaiseRequest([&browser] { browser.bringToFront(); });
+  if (!headless) platform::onRaiseRequest(app::raiseRequestPath(dataFolder), [&browser] { browser.bringToFront(); });
   // Ending the process from outside (log-out, a service manager) saves like the exit command.
   platform::onTerminateRequest([&browser, &engine, headless] {
     if (headless) engine.quit();

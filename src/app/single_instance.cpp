@@ -1,7 +1,6 @@
 #include "app/single_instance.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -18,6 +17,10 @@ namespace mirevo::app {
 namespace {
 std::filesystem::path lockPath(const std::filesystem::path& dataFolder) { return dataFolder / ".instance.lock"; }
 }  // namespace
+
+std::filesystem::path raiseRequestPath(const std::filesystem::path& dataFolder) {
+  return dataFolder / ".raise-request";
+}
 
 std::optional<InstanceLock> InstanceLock::acquire(const std::filesystem::path& dataFolder, bool relaunched) {
   std::error_code ec;
@@ -54,14 +57,9 @@ void handOver(const std::filesystem::path& dataFolder, const std::vector<std::st
                          .count();
     startup::writeHandover(dataFolder / "inbox", addresses, now, ::getpid());
   }
-  if (auto text = fs::readFile(lockPath(dataFolder))) {
-    try {
-      const long pid = std::stol(*text);
-      if (pid > 1 && pid != ::getpid()) ::kill(static_cast<pid_t>(pid), SIGUSR1);
-    } catch (...) {
-      // A lock file without a process id: the first instance picks the inbox up anyway.
-    }
-  }
+  // The inbox file is complete before the request appears, so the first instance finds the
+  // addresses on the tick that follows its raise at the latest.
+  (void)fs::writeFile(raiseRequestPath(dataFolder), std::to_string(::getpid()));
 }
 
 }  // namespace mirevo::app

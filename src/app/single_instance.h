@@ -30,8 +30,11 @@ class InstanceLock {
   int fd_;
 };
 
-// The second launch's part: asks the first instance (whose process id the lock file names)
-// to come to the front, and leaves `addresses` in its inbox when there are any.
+// The file whose appearance asks the first instance to come to the front.
+std::filesystem::path raiseRequestPath(const std::filesystem::path& dataFolder);
+
+// The second launch's part: leaves `addresses` in the first instance's inbox when there are
+// any, then asks it to come to the front.
 void handOver(const std::filesystem::path& dataFolder, const std::vector<std::string>& addresses);
 
 }  // namespace mirevo::app

@@ -113,3 +113,15 @@ void BM_NavigationCheckText(benchmark::State& st) {
 }
 BENCHMARK(BM_NavigationCheckText)->ArgName("synthetic100k")->Arg(0)->Arg(1);
 }  // namespace
+
+namespace {
+// One address through each parser: the URL Standard parser (JavaScript on its own thread) that
+// typed and page-given addresses need, and the fast one for addresses the engine serialised.
+void BM_UrlParse(benchmark::State& st) {
+  const Workload& w = workload(false);
+  const url::Parser& parser = st.range(0) ? platform::threadUrlParser() : platform::canonicalUrlParser();
+  std::size_t i = 0;
+  for (auto _ : st) benchmark::DoNotOptimize(parser.parse(w.urls[i++ & 1023]));
+}
+BENCHMARK(BM_UrlParse)->ArgName("standard")->Arg(0)->Arg(1);
+}  // namespace

@@ -23,6 +23,8 @@ test('a second launch hands its addresses to the first and ends', async () => {
     assert.equal(plain.status, 0, plain.stderr);
     assert.equal(existsSync(join(h.dataFolder, 'inbox')) ? readdirSync(join(h.dataFolder, 'inbox')).length : 0, 0,
       'a launch without addresses writes no hand-over file');
+    assert.ok(await waitFor(() => !existsSync(join(h.dataFolder, '.raise-request')), 10000),
+      'the first instance took the request to come forward');
 
     const r = await secondLaunch(h, [server.url('/a.html'), '--relaunched-not', server.url('/b.html')]);
     assert.equal(r.status, 0, r.stderr);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <csignal>
+#include <system_error>
 
 #include "core/assets/asset_tree.h"
 
@@ -28,15 +29,36 @@ void showErrorDialog(const std::string& title, const std::string& text) {
   gtk_widget_destroy(dialog);
 }
 
-void onRaiseRequest(std::function<void()> raise) {
-  auto* heap = new std::function<void()>(std::move(raise));
-  g_unix_signal_add_full(
-      G_PRIORITY_DEFAULT, SIGUSR1,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_CONTINUE;
-      },
-      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+namespace {
+struct RaiseWatch {
+  std::filesystem::path file;
+  std::function<void()> raise;
+};
+
+// Every event of the file's appearance ends here; only the one that finds it raises, so a
+// burst of events for one request raises once.
+void takeRaiseRequest(RaiseWatch& watch) {
+  std::error_code ec;
+  if (std::filesystem::remove(watch.file, ec)) watch.raise();
+}
+}  // namespace
+
+void onRaiseRequest(const std::filesystem::path& requestFile, std::function<void()> raise) {
+  auto* watch = new RaiseWatch{requestFile, std::move(raise)};  // lives as long as the process
+  std::error_code ec;
+  std::filesystem::remove(requestFile, ec);  // a request left from an earlier run is stale
+  GFile* file = g_file_new_for_path(requestFile.c_str());
+  GFileMonitor* monitor = g_file_monitor_file(file, G_FILE_MONITOR_NONE, nullptr, nullptr);
+  g_object_unref(file);
+  if (!monitor) return;  // no raising, but the hand-over inbox still works
+  g_signal_connect(monitor, "changed",
+                   G_CALLBACK(+[](GFileMonitor*, GFile*, GFile*, GFileMonitorEvent event, gpointer data) {
+                     if (event == G_FILE_MONITOR_EVENT_CREATED || event == G_FILE_MONITOR_EVENT_CHANGED ||
+                         event == G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT ||
+                         event == G_FILE_MONITOR_EVENT_ATTRIBUTE_CHANGED)
+                       takeRaiseRequest(*static_cast<RaiseWatch*>(data));
+                   }),
+                   watch);
 }
 
 void onTerminateRequest(std::function<void()> quit) {

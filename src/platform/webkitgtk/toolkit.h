@@ -1,6 +1,7 @@
 #pragma once
 // The few toolkit services the program needs outside windows and web views: starting the
-// toolkit, error dialogs, and the signal a second launch uses to raise the first.
+// toolkit, error dialogs, and the request a second launch uses to raise the first.
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,8 +17,11 @@ bool initToolkit(int* argc, char*** argv);
 // A modal error dialog with an error icon, brought to the front; returns when closed.
 void showErrorDialog(const std::string& title, const std::string& text);
 
-// Calls `raise` on the main thread whenever the process receives SIGUSR1.
-void onRaiseRequest(std::function<void()> raise);
+// Calls `raise` on the main thread whenever `requestFile` appears (a second launch creates
+// it); the file is removed each time. A file and not a signal: the engine's JavaScript
+// runtime owns SIGUSR1 and SIGUSR2 in this process (its garbage collector stops threads
+// with them), and taking either over freezes the program.
+void onRaiseRequest(const std::filesystem::path& requestFile, std::function<void()> raise);
 
 // Calls `quit` on the main thread when the process is asked to end (SIGTERM, SIGINT or
 // SIGHUP, as at log-out), so that the browser can save before it goes.
