@@ -135,23 +135,25 @@ void Browser::cmdSuggest(const nlohmann::json& args) {
       return text::asciiLower(title).find(q) != std::string::npos || text::asciiLower(address).find(q) != std::string::npos;
     };
     std::vector<std::string> seen;
-    auto add = [&](const char* kind, const std::string& title, const std::string& address, const std::string& host) {
-      if (list.size() >= kMax - 1 || std::find(seen.begin(), seen.end(), address) != seen.end()) return;
+    // The site name is worked out only for rows that are shown: a short query can match
+    // every one of thousands of history entries.
+    auto full = [&] { return list.size() >= kMax - 1; };
+    auto add = [&](const char* kind, const std::string& title, const std::string& address, const std::string& page) {
+      if (full() || std::find(seen.begin(), seen.end(), address) != seen.end()) return;
       seen.push_back(address);
-      list.push_back({{"kind", kind}, {"title", title}, {"url", address}, {"host", host}});
+      list.push_back({{"kind", kind}, {"title", title}, {"url", address}, {"host", siteName(parser_, page)}});
     };
     for (const auto& t : cur().tabs) {
-      if (t.id != cur().active && matches(t.title, t.url)) {
-        add("tab", t.title, "tab:" + std::to_string(t.id), siteName(parser_, t.url));
-      }
+      if (full()) break;
+      if (t.id != cur().active && matches(t.title, t.url)) add("tab", t.title, "tab:" + std::to_string(t.id), t.url);
     }
     const auto& marks = bookmarks_->entries();
-    for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
-      if (matches(it->title, it->url)) add("bookmark", it->title, it->url, siteName(parser_, it->url));
+    for (auto it = marks.rbegin(); it != marks.rend() && !full(); ++it) {
+      if (matches(it->title, it->url)) add("bookmark", it->title, it->url, it->url);
     }
     const auto& visits = history_->entries();
-    for (auto it = visits.rbegin(); it != visits.rend(); ++it) {
-      if (matches(it->title, it->url)) add("history", it->title, it->url, siteName(parser_, it->url));
+    for (auto it = visits.rbegin(); it != visits.rend() && !full(); ++it) {
+      if (matches(it->title, it->url)) add("history", it->title, it->url, it->url);
     }
     list.push_back({{"kind", "search"}, {"title", typed}, {"url", typed}, {"host", ""}});
   }

@@ -1,4 +1,5 @@
-// The host's hot paths: the snapshot of a busy window, and one loop pass for a title change.
+// The host's hot paths: the snapshot of a busy window, one loop pass for a title change, and
+// the suggestions for one keystroke in the address bar.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -70,5 +71,23 @@ void BM_TitleEventPass(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TitleEventPass);
+
+// A keystroke whose text matches every tab and all 5000 history entries.
+void BM_SuggestKeystroke(benchmark::State& state) {
+  BusyWindow w;
+  const auto id = w.browser->current()->tabs[3].id;
+  for (int i = 0; i < 5000; ++i) {
+    w.browser->handle(host::ev::PageLoad{id, true, "https://visit" + std::to_string(i) + ".example/page"});
+    w.browser->handle(host::ev::PageLoad{id, false, ""});
+  }
+  w.fake.runPending();
+  for (auto _ : state) {
+    w.browser->command("suggest", {{"q", "example"}, {"seq", 1}});
+    state.PauseTiming();
+    w.fake.view(w.browser->current()->chrome)->scripts.clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SuggestKeystroke);
 
 }  // namespace

@@ -296,5 +296,39 @@ TEST_F(HostTest, RelaunchSavesAndStartsAgain) {
   EXPECT_TRUE(dir.exists("session.json"));
 }
 
+TEST_F(HostTest, SuggestionsComeFromOtherTabsThenBookmarksThenHistoryThenTheSearch) {
+  startShown();
+  for (int i = 0; i < 30; ++i) {
+    event(ev::PageLoad{win().active, true, "https://h" + std::to_string(i) + ".example/"});
+    event(ev::PageLoad{win().active, false, ""});
+  }
+  newTab("https://www.news.example/today");
+  event(ev::Title{win().active, "News"});
+  send({{"cmd", "bookmark"}});
+  newTab("https://mirevo.example/");  // the active tab is never offered
+  auto suggestions = [&](const std::string& q) {
+    send({{"cmd", "suggest"}, {"q", q}, {"seq", 4}});
+    const std::string prefix = "window.VXShell && VXShell.suggestions && VXShell.suggestions(4, ";
+    const auto calls = chromeScripts(win(), prefix);
+    if (calls.empty()) return json();
+    return json::parse(calls.back().substr(prefix.size(), calls.back().size() - prefix.size() - 1));
+  };
+  const json list = suggestions("EXAMPLE");
+  ASSERT_EQ(list.size(), 7u) << "six rows and the search";
+  EXPECT_EQ(list[0]["kind"], "tab");
+  EXPECT_EQ(list[0]["host"], "h29.example");
+  EXPECT_EQ(list[1]["kind"], "tab");
+  EXPECT_EQ(list[1]["host"], "news.example");
+  EXPECT_EQ(list[2]["kind"], "bookmark");
+  EXPECT_EQ(list[2]["url"], "https://www.news.example/today");
+  EXPECT_EQ(list[3]["kind"], "history");
+  EXPECT_EQ(list[3]["url"], "https://h29.example/") << "newest first";
+  EXPECT_EQ(list[3]["host"], "h29.example");
+  EXPECT_EQ(list[5]["url"], "https://h27.example/");
+  EXPECT_EQ(list[6], (json{{"kind", "search"}, {"title", "EXAMPLE"}, {"url", "EXAMPLE"}, {"host", ""}}));
+  EXPECT_EQ(suggestions("nothing like it").size(), 1u);
+  EXPECT_TRUE(suggestions("   ").empty());
+}
+
 }  // namespace
 }  // namespace mirevo::host::testing
