@@ -172,6 +172,7 @@ int main(int argc, char** argv) {
   });
 
   int exitCode = 0;
+  bool taken = false;  // outlives the block below: the timers fire inside engine.run()
   if (headless) {
     const std::string out = cl.screenshot;
     auto writePicture = [&engine, &browser, &exitCode, out] {
@@ -184,7 +185,6 @@ int main(int argc, char** argv) {
                               engine.quit();
                             });
     };
-    bool taken = false;
     auto takeOnce = [&taken, writePicture] {
       if (taken) return;
       taken = true;
