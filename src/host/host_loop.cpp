@@ -1,7 +1,5 @@
 // One pass of the event loop for a user event: trace, route, handle, push.
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "core/fs/files.h"
 #include "core/origin/internal_origin.h"
@@ -30,9 +28,6 @@ void Browser::trace(const UserEvent& event) {
   std::string line = "[vx] ";
   line += text::firstCodePoints(text, kTraceMax);
   line += '\n';
-  // A picture-only run never creates the data folder, but a trace asked for is still written.
-  std::error_code ec;
-  std::filesystem::create_directories(options_.dataDir, ec);
   fs::appendFile(options_.dataDir / "trace.log", line);
 }
 

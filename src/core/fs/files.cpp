@@ -81,6 +81,12 @@ bool safeWrite(const std::filesystem::path& path, std::string_view content) {
 
 void appendFile(const std::filesystem::path& path, std::string_view content) noexcept {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == ENOENT && path.has_parent_path()) {
+    // Only a missing folder costs more than the one open.
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  }
   if (fd < 0) return;
   (void)writeAll(fd, content);
   ::close(fd);

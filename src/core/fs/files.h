@@ -17,7 +17,7 @@ std::optional<std::string> readFile(const std::filesystem::path& path);
 // Missing parent folders are created. Returns false when nothing could be written.
 bool safeWrite(const std::filesystem::path& path, std::string_view content);
 
-// Appends to a log file (created if missing). Errors are ignored by design: logs never
+// Appends to a log file (created if missing, with its folder). Errors are ignored by design: logs never
 // stop the browser.
 void appendFile(const std::filesystem::path& path, std::string_view content) noexcept;
 
