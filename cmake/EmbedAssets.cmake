@@ -4,6 +4,12 @@
 # configure time from assets/ and from the vendor list; the generator script turns it
 # into an assembler file of .incbin directives plus a sorted C++ index.
 
+# Declares that the build makes `output` (an absolute path, the OUTPUT of an
+# add_custom_command in the top directory) and that it belongs in the tree at `tree_path`.
+function(mirevo_generated_asset tree_path output)
+  set_property(GLOBAL APPEND PROPERTY MIREVO_GENERATED_ASSETS "${tree_path}=${output}")
+endfunction()
+
 function(mirevo_embed_assets target)
   cmake_parse_arguments(ARG "" "ASSET_DIR;VENDOR_LIST;NODE_MODULES" "" ${ARGN})
   set(entries "")
@@ -55,6 +61,18 @@ function(mirevo_embed_assets target)
     endforeach()
   endforeach()
 
+  # Files the build makes (converted models, bundled libraries, data checked at build time),
+  # declared with mirevo_generated_asset().
+  get_property(generated GLOBAL PROPERTY MIREVO_GENERATED_ASSETS)
+  set(generated_outputs "")
+  foreach(pair IN LISTS generated)
+    string(REPLACE "=" ";" kv "${pair}")
+    list(GET kv 0 tree_path)
+    list(GET kv 1 output)
+    list(APPEND entries "${tree_path}\t${output}")
+    list(APPEND generated_outputs "${output}")
+  endforeach()
+
   list(SORT entries)
   string(REPLACE ";" "\n" manifest_text "${entries}")
   set(gen_dir ${CMAKE_BINARY_DIR}/generated/assets)
@@ -65,7 +83,7 @@ function(mirevo_embed_assets target)
     OUTPUT ${gen_dir}/asset_blob.S ${gen_dir}/asset_index.cpp
     COMMAND ${CMAKE_COMMAND} -DMANIFEST=${gen_dir}/manifest.txt -DOUT_DIR=${gen_dir}
             -P ${CMAKE_SOURCE_DIR}/cmake/generate_assets.cmake
-    DEPENDS ${gen_dir}/manifest.txt ${CMAKE_SOURCE_DIR}/cmake/generate_assets.cmake ${sources}
+    DEPENDS ${gen_dir}/manifest.txt ${CMAKE_SOURCE_DIR}/cmake/generate_assets.cmake ${sources} ${generated_outputs}
     COMMENT "Embedding the asset tree"
     VERBATIM)
   add_library(${target} STATIC ${gen_dir}/asset_blob.S ${gen_dir}/asset_index.cpp)
