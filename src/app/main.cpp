@@ -17,6 +17,8 @@
 #include "app/crash_handler.h"
 #include "app/private_display.h"
 #include "app/single_instance.h"
+#include "core/assets/asset_tree.h"
+#include "core/inject/page_script.h"
 #include "core/env/web_environment.h"
 #include "core/fs/files.h"
 #include "core/origin/origin_server.h"
@@ -149,6 +151,8 @@ int main(int argc, char** argv) {
   options.extensionsEnabled = settings::readSwitch(record, "extensionsEnabled");
   options.readOnly = headless;
   options.relaunch = relaunchProgram;
+  options.pageScripts = {inject::assemblePageScript(inject::shippedPageScriptParts(""))};
+  options.internalPageScripts = {assets::text("inject/internal.js")};
   host::Browser browser(engine, parser, std::move(options));
   try {
     browser.start();

@@ -10,6 +10,7 @@
 #include "core/webproc/channel.h"
 #include "core/stores/session.h"
 #include "core/address/resolve_input.h"
+#include "host/message_json.h"
 #include "host/pages.h"
 #include "host/site_name.h"
 
@@ -67,7 +68,10 @@ class Browser::ViewEvents final : public platform::ViewObserver {
   void onMessage(platform::ViewId v, const platform::WebMessage& m) override {
     // The origin is derived from the address the engine reports for the sending document,
     // never from anything the page wrote, so an internal-page claim cannot be forged.
-    if (TabId t = tab(v)) b_.post(ev::TabIpc{t, originOf(b_.parser_, m.senderUrl), m.text});
+    if (TabId t = tab(v)) {
+      b_.post(ev::TabIpc{t, originOf(b_.parser_, m.senderUrl), m.text, m.mainFrame,
+                         m.world == platform::ScriptWorld::Page, m.frameId});
+    }
   }
   void onTitleChanged(platform::ViewId v, const std::string& title) override {
     if (TabId t = tab(v)) b_.post(ev::Title{t, title});
@@ -98,8 +102,9 @@ class Browser::ViewEvents final : public platform::ViewObserver {
   void onReport(platform::ViewId v, const std::string& name, const std::string& json) override {
     TabId t = tab(v);
     if (!t) return;
-    auto body = nlohmann::json::parse(json, nullptr, false);
-    if (!body.is_object()) return;
+    auto parsed = parseMessage(json);
+    if (!parsed || !parsed->is_object()) return;
+    const nlohmann::json& body = *parsed;
     auto text = [&](const char* key) {
       return body.contains(key) && body[key].is_string() ? body[key].get<std::string>() : std::string();
     };
@@ -127,7 +132,10 @@ class Browser::ChromeEvents final : public platform::ViewObserver {
   explicit ChromeEvents(Browser& b) : b_(b) {}
   void onMessage(platform::ViewId v, const platform::WebMessage& m) override {
     auto it = b_.chromeViews_.find(v);
-    if (it == b_.chromeViews_.end() || !m.mainFrame || !origin::isInternal(m.senderUrl)) return;
+    if (it == b_.chromeViews_.end() || !m.mainFrame || m.world != platform::ScriptWorld::Main ||
+        !origin::isInternal(m.senderUrl)) {
+      return;
+    }
     b_.post(ev::ShellIpc{it->second, m.text});
   }
   platform::NavigationVerdict onNavigationStarting(platform::ViewId, const platform::NavigationRequest& r) override {

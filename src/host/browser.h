@@ -55,8 +55,12 @@ struct Options {
   // Nothing may be written to the data folder: no session, history, statistics, settings,
   // bookmark or inbox change reaches the disk.
   bool readOnly = false;
-  // Scripts every tab runs at document start in every frame (the page bridge).
+  // Scripts every tab runs at document start in every frame, in the browser's own script
+  // world (the page bridge).
   std::vector<std::string> pageScripts;
+  // Scripts every tab runs at document start in its top document's own world: the API of
+  // the browser's own pages (they do nothing on other pages).
+  std::vector<std::string> internalPageScripts;
   Clock clock;                          // default: the system clock
   alerts::AlertSink* alerts = nullptr;  // default: kept in alertLog()
   // Starts the program again with "--relaunched" (called after the save on exit).
@@ -169,7 +173,15 @@ class Browser {
   void activate(TabId id);
   void closeTab(TabId id);
   void normalise();
+  // Loads `address` in a tab once the navigation check has passed it (see screenedAddress).
   void loadInTab(Tab& tab, const std::string& address);
+  // What a tab should load for `address`: the address itself, its rewrite, or the blocked
+  // page or a question. The engine opens connections to a site as soon as it is asked to
+  // load it, before any request of it can be refused, so a refused site is never handed to
+  // the engine at all. Blocks are counted and alerted here.
+  std::string screenedAddress(const std::string& address);
+  // Counts and alerts a blocked navigation; returns the address of its blocked page.
+  std::string blockedPage(const std::string& url, std::string_view category);
   void applyMute(const Window& w, const Tab& tab);
   void setTabUrl(Tab& tab, const std::string& address);
   std::string liveUrl(const Tab& tab) const;
@@ -316,7 +328,13 @@ class Browser {
   void reapplyDevtoolsPermission();
 
   // --- Page messages (page_messages.cpp) ---
-  void replyToTab(TabId tab, const nlohmann::json& id, const nlohmann::json& result);
+  // Answers a page message in the world it came from (`ours`: the browser's page scripts).
+  void replyToTab(TabId tab, const nlohmann::json& id, const nlohmann::json& result, bool ours);
+  // Hands a host event to a tab's page: the browser's own pages get it in their own world,
+  // web pages in the world of the browser's page scripts.
+  void sendPageEvent(const Tab& tab, const nlohmann::json& event);
+  // The settings as the tab's page may see them.
+  nlohmann::json pageView(const Tab& tab) const;
   void onPictureStats(Tab& tab, const nlohmann::json& ext);
   nlohmann::json pageGetSettings(TabId, const nlohmann::json&);
   nlohmann::json pageSetSettings(TabId, const nlohmann::json&);

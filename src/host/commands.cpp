@@ -136,7 +136,9 @@ void Browser::runInChrome(const std::string& script) {
 }
 
 void Browser::runInActive(const std::string& script) {
-  if (const Tab* t = cur().activeTab()) platform_.runScript(t->view, script);
+  // In the browser's own script world, where a page cannot have replaced history.back() or
+  // window.stop() with something of its own.
+  if (const Tab* t = cur().activeTab()) platform_.runPageScript(t->view, script);
 }
 
 // --- PIN ---------------------------------------------------------------------------------

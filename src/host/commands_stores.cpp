@@ -134,7 +134,7 @@ void Browser::cmdRevealPage(const nlohmann::json& args) {
   if (!t) return;
   const bool on = argBool(args, "on");
   const nlohmann::json event = {{"type", "message"}, {"msg", {{"type", "orvex:revealPage"}, {"on", on}}}};
-  platform_.runScript(t->view, "window.__vxEvent && __vxEvent(" + event.dump() + ")");
+  sendPageEvent(*t, event);
   t->revealed = on;
   markDirty();
 }

@@ -75,9 +75,18 @@ void Browser::cmdTabDigit(std::string_view name) {
   else if (std::size_t(digit) <= w.tabs.size()) activate(w.tabs[std::size_t(digit) - 1].id);
 }
 
-void Browser::cmdBack(const nlohmann::json&) { runInActive("history.back()"); }
-void Browser::cmdForward(const nlohmann::json&) { runInActive("history.forward()"); }
-void Browser::cmdStop(const nlohmann::json&) { runInActive("window.stop()"); }
+// The engine moves through the tab's history itself: a page cannot cancel or redirect the
+// browser's own Back, Forward and Stop, and Back also reaches the browser's own pages, which
+// a page's scripts may not navigate to.
+void Browser::cmdBack(const nlohmann::json&) {
+  if (const Tab* t = cur().activeTab()) platform_.goBack(t->view);
+}
+void Browser::cmdForward(const nlohmann::json&) {
+  if (const Tab* t = cur().activeTab()) platform_.goForward(t->view);
+}
+void Browser::cmdStop(const nlohmann::json&) {
+  if (const Tab* t = cur().activeTab()) platform_.stopLoading(t->view);
+}
 
 void Browser::cmdReload(const nlohmann::json&) {
   if (const Tab* t = cur().activeTab()) platform_.reload(t->view);

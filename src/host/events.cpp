@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/stores/json_text.h"
+#include "host/message_json.h"
+
 #include <array>
 #include <type_traits>
 
@@ -36,11 +39,14 @@ bool redactObject(nlohmann::json& o) {
   return changed;
 }
 
+// A message that names a secret is written with its values replaced. It is read with the
+// same bounds as the handlers read it; a text that cannot be read that way is never acted
+// on, so it is not written either (it could hold a secret the redaction did not find).
 std::string redacted(const std::string& text) {
   if (text.find("pin") == std::string::npos && text.find("current") == std::string::npos) return text;
-  auto j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded()) return text;
-  return redactObject(j) ? j.dump() : text;
+  auto j = parseMessage(text);
+  if (!j) return "(unreadable message of " + std::to_string(text.size()) + " bytes)";
+  return redactObject(*j) ? stores::dumpCompact(*j) : text;
 }
 
 struct Dump {
@@ -93,6 +99,8 @@ void fields(Dump& d, const ev::ShellIpc& e) { d.field("window", e.window); d.fie
 void fields(Dump& d, const ev::TabIpc& e) {
   d.field("tab", e.tab);
   d.field("origin", e.origin);
+  if (!e.top) d.field("frame", e.frame);
+  if (e.ours) d.flag("ours", true);
   d.field("body", redacted(e.body));
 }
 void fields(Dump& d, const ev::AiIpc& e) { d.field("text", e.text); }

@@ -16,7 +16,18 @@ using TabId = std::uint32_t;
 namespace ev {
 
 struct ShellIpc { platform::WindowId window = 0; std::string text; };
-struct TabIpc { TabId tab = 0; std::string origin; std::string body; };
+// A page message. `origin` is the sending document's origin as the engine knew it; `top`
+// tells a tab's top document from its frames; `ours` tells the browser's own page scripts
+// (their script world) from the page's own scripts, which only the browser's own pages can
+// send from.
+struct TabIpc {
+  TabId tab = 0;
+  std::string origin;
+  std::string body;
+  bool top = true;
+  bool ours = false;
+  std::uint64_t frame = 0;
+};
 struct AiIpc { std::string text; };
 struct Title { TabId tab = 0; std::string title; };
 struct PageLoad { TabId tab = 0; bool started = false; std::string url; };

@@ -10,6 +10,7 @@
 #include "core/filter/rule_check.h"
 #include "core/filter/title_notes.h"
 #include "host/browser.h"
+#include "host/message_json.h"
 #include "host/pages.h"
 #include "host/site_name.h"
 
@@ -49,11 +50,11 @@ void Browser::dispatchEvent(const UserEvent& event) {
 }
 
 void Browser::on(const ev::ShellIpc& e) {
-  auto msg = nlohmann::json::parse(e.text, nullptr, false);
-  if (!msg.is_object()) return;
-  auto it = msg.find("cmd");
-  const std::string name = it != msg.end() && it->is_string() ? it->get<std::string>() : std::string();
-  execute(name, msg);
+  auto msg = parseMessage(e.text);
+  if (!msg || !msg->is_object()) return;
+  auto it = msg->find("cmd");
+  const std::string name = it != msg->end() && it->is_string() ? it->get<std::string>() : std::string();
+  execute(name, *msg);
 }
 
 void Browser::on(const ev::Title& e) {
@@ -90,11 +91,17 @@ void Browser::on(const ev::PageLoad& e) {
 
 void Browser::on(const ev::Blocked& e) {
   Window& w = cur();
-  const auto effects = filter::blockedEffects(e.url, e.category, parser_);
+  const std::string page = blockedPage(e.url, e.category);
+  if (Tab* t = w.tab(e.tab)) platform_.loadUrl(t->view, page);
+  w.dirty = true;
+}
+
+std::string Browser::blockedPage(const std::string& url, std::string_view category) {
+  const auto effects = filter::blockedEffects(url, category, parser_);
   for (const auto& counter : effects.counters) count(counter);
   if (effects.alert) raise(*effects.alert);
-  if (Tab* t = w.tab(e.tab)) loadInTab(*t, effects.pageAddress);
-  w.dirty = true;
+  markDirty();
+  return effects.pageAddress;
 }
 
 void Browser::on(const ev::NewWindow& e) {

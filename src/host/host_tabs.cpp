@@ -3,7 +3,9 @@
 #include <cmath>
 #include <iostream>
 
+#include "core/filter/blocked.h"
 #include "core/origin/internal_origin.h"
+#include "core/protect/navigation_check.h"
 #include "core/settings/settings_reads.h"
 #include "core/stores/web_url.h"
 #include "host/browser.h"
@@ -43,13 +45,14 @@ TabId Browser::openTab(const std::string& address, bool makeActive, bool isPriva
   platform::ViewSpec spec;
   spec.role = platform::ViewRole::Tab;
   spec.window = w.id;
-  spec.url = address;
+  spec.url = screenedAddress(address);
   spec.bounds = tabBounds(in);
   spec.visible = makeActive && !w.breakActive && !w.pinPrompt && !w.overlay;
   spec.privateMode = isPrivate;
   spec.devtoolsAllowed = pin_ ? pin_->devtoolsAllowed(now()) : true;
   spec.passwordSaving = settings::readSwitch(record, "savePasswords") && !isPrivate;
   spec.documentStartScripts = options_.pageScripts;
+  spec.mainWorldScripts = options_.internalPageScripts;
   std::string error;
   const platform::ViewId view = platform_.createView(spec, tabObserver(), &error);
   if (!view) {
@@ -154,7 +157,35 @@ void Browser::normalise() {
 }
 
 void Browser::loadInTab(Tab& tab, const std::string& address) {
-  platform_.loadUrl(tab.view, address);
+  platform_.loadUrl(tab.view, screenedAddress(address));
+}
+
+std::string Browser::screenedAddress(const std::string& address) {
+  std::string target = address;
+  // A rewrite (safe search, an HTTPS upgrade, a cleaned link) is checked again; the second
+  // answer of a rewritten address is never another rewrite, the bound only keeps a fault
+  // from looping.
+  for (int round = 0; round < 3; ++round) {
+    const protect::NavDecision d = protect::navigationCheck(filter_, target, parser_, &upgrades_);
+    switch (d.action) {
+      case protect::NavAction::kNotChecked:
+      case protect::NavAction::kAllow:
+        return target;
+      case protect::NavAction::kBlock:
+        return blockedPage(d.url, d.category);
+      case protect::NavAction::kAskFake:
+        count(filter::kFakeStoppedCounter);
+        return filter::fakeSitePageAddress(d.url, d.realSite);
+      case protect::NavAction::kLoad:
+        if (d.upgrade) {
+          upgrades_.record(*d.upgrade, static_cast<std::int64_t>(now()));
+          count(protect::kHttpsUpgradedCounter);
+        }
+        target = d.url;
+        break;
+    }
+  }
+  return target;
 }
 
 TabId Browser::argTab(const nlohmann::json& args, const char* key) const {

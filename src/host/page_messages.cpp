@@ -5,12 +5,16 @@
 #include <cmath>
 
 #include "core/origin/internal_origin.h"
+#include "core/settings/page_view.h"
 #include "core/settings/settings_reads.h"
 #include "core/settings/settings_store.h"
 #include "core/stores/bookmark_import.h"
 #include "core/text/utf8.h"
 #include "host/args.h"
 #include "host/browser.h"
+#include "host/message_json.h"
+#include "host/pages.h"
+#include "host/site_name.h"
 
 namespace mirevo::host {
 
@@ -60,19 +64,19 @@ const std::unordered_map<std::string_view, Browser::PageHandler>& Browser::pageT
 void Browser::on(const ev::TabIpc& e) {
   Window& w = cur();
   if (!w.tab(e.tab)) return;
-  auto msg = nlohmann::json::parse(e.body, nullptr, false);
-  if (!msg.is_object()) return;
+  auto parsed = parseMessage(e.body);
+  if (!parsed || !parsed->is_object()) return;
+  const nlohmann::json& msg = *parsed;
   const std::string kind = argString(msg, "kind");
-  if (kind == "key") {
-    // Only the page the user is looking at may press the browser's keys.
-    const std::string cmd = argString(msg, "cmd");
-    if (w.active == e.tab && isShortcut(cmd)) execute(cmd, nullptr);
-    return;
-  }
   if (kind == "page") {
-    // Only the browser's own pages reach the host's internal calls. The origin was taken
-    // from the engine's record of the sending document, so a web page cannot claim it.
-    if (e.origin != origin::kInternalOrigin) return;
+    // Only the browser's own pages reach the host's internal calls: their own scripts, in a
+    // top document of the internal origin, while the tab still shows one of them. The origin
+    // is the one the engine gave the sending document when it started, so neither a web
+    // page nor a page that is being left can claim it.
+    if (e.ours || !e.top || e.origin != origin::kInternalOrigin ||
+        !origin::isInternal(platform_.currentUrl(w.tab(e.tab)->view))) {
+      return;
+    }
     const std::string cmd = argString(msg, "cmd");
     const nlohmann::json args = argValue(msg, "args");
     const nlohmann::json id = argValue(msg, "id");
@@ -83,11 +87,21 @@ void Browser::on(const ev::TabIpc& e) {
     const auto& table = pageTable();
     auto it = table.find(cmd);
     const nlohmann::json result = it == table.end() ? nlohmann::json(nullptr) : (this->*(it->second))(e.tab, args);
-    replyToTab(e.tab, id, result);
+    replyToTab(e.tab, id, result, false);
     return;
   }
+  // Everything else is said by the browser's page scripts, which run in a script world of
+  // their own; a page's own scripts have no way to say it.
+  if (!e.ours) return;
   Tab& tab = *w.tab(e.tab);
+  if (kind == "key") {
+    // Only the page the user is looking at may press the browser's keys.
+    const std::string cmd = argString(msg, "cmd");
+    if (e.top && w.active == e.tab && isShortcut(cmd)) execute(cmd, nullptr);
+    return;
+  }
   if (kind == "meta") {
+    if (!e.top) return;
     // The address comes from the engine, never from the page's own report.
     std::string icon = argString(msg, "favicon");
     if (!(text::startsWith(icon, "https://") || text::startsWith(icon, "http://") ||
@@ -98,6 +112,7 @@ void Browser::on(const ev::TabIpc& e) {
     // Handing the icon to the site-icon cache arrives with the site-icon cache.
     w.dirty = true;
   } else if (kind == "device") {
+    if (!e.top) return;
     std::uint8_t dev = 0;
     if (argBool(msg, "cam")) dev |= kCamera;
     if (argBool(msg, "mic")) dev |= kMicrophone;
@@ -112,12 +127,15 @@ void Browser::on(const ev::TabIpc& e) {
   } else if (kind == "ext") {
     const nlohmann::json ext = argValue(msg, "msg");
     const std::string type = argString(ext, "type");
+    nlohmann::json reply = nullptr;
     if (type == "orvex:stats") {
       onPictureStats(tab, ext);
-      if (msg.contains("id")) replyToTab(e.tab, msg["id"], nullptr);
+    } else if (type == "orvex:getSettings") {
+      reply = pageView(tab);
     }
-    // The other page-script requests (settings view, picture checks, notes) arrive with
-    // the page bridge and the AI relay.
+    // Picture checks and notes arrive with the AI relay and the site extras; anything else,
+    // including a page's wish to change the settings, is answered with null.
+    if (e.top && msg.contains("id")) replyToTab(e.tab, msg["id"], reply, true);
   }
   // `sites` arrives with clean search results.
 }
@@ -141,12 +159,35 @@ void Browser::onPictureStats(Tab& tab, const nlohmann::json& ext) {
   markDirty();
 }
 
-void Browser::replyToTab(TabId tab, const nlohmann::json& id, const nlohmann::json& result) {
+void Browser::replyToTab(TabId tab, const nlohmann::json& id, const nlohmann::json& result, bool ours) {
   // The tab may have closed during the call (closeTab through a forwarded command).
   Window* w = windowOfTab(tab);
   if (!w) return;
-  platform_.runScript(w->tab(tab)->view,
-                      "window.__vxReply && __vxReply(" + id.dump() + ", " + result.dump() + ")");
+  const std::string call =
+      "window.__vxReply && __vxReply(" + stores::dumpCompact(id) + ", " + stores::dumpCompact(result) + ")";
+  // An answer to one of the browser's own pages goes to its world only while the tab still
+  // shows one of them: a web page that took its place must not read it.
+  if (ours) platform_.runPageScript(w->tab(tab)->view, call);
+  else platform_.runScript(w->tab(tab)->view, std::string(kInternalOnly) + call);
+}
+
+nlohmann::json Browser::pageView(const Tab& tab) const {
+  const std::string address = liveUrl(tab);
+  settings::PageViewContext page;
+  page.internal = origin::isInternal(address);
+  const std::string host = hostOf(parser_, address);
+  page.host = host;
+  const auto& record = settings_->record();
+  page.adsApply = settings::readSwitch(record, "blockAds") &&
+                  !matchesDomainList(normaliseHost(host), settings::readTextList(record, "adAllowSites"));
+  page.lockEngaged = pin_->lockedNow(now());
+  return settings::pageSettingsView(record, page);
+}
+
+void Browser::sendPageEvent(const Tab& tab, const nlohmann::json& event) {
+  const std::string call = "window.__vxEvent && __vxEvent(" + stores::dumpCompact(event) + ")";
+  if (origin::isInternal(liveUrl(tab))) platform_.runScript(tab.view, std::string(kInternalOnly) + call);
+  else platform_.runPageScript(tab.view, call);
 }
 
 void Browser::relaunch() {

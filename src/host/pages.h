@@ -5,6 +5,10 @@
 
 namespace mirevo::host {
 
+// Put before a script for a page's own world that only the browser's own pages may run: the
+// address the engine shows may already belong to the next document when the script runs.
+inline constexpr std::string_view kInternalOnly = "location.protocol === 'mirevo:' && ";
+
 inline constexpr std::string_view kShellPage = "mirevo://localhost/ui/shell.html";
 inline constexpr std::string_view kShellWindowPage = "mirevo://localhost/ui/shell.html#window";
 inline constexpr std::string_view kNewTabPage = "mirevo://localhost/pages/newtab.html";

@@ -52,7 +52,9 @@ nlohmann::ordered_json Browser::snapshot(const Window& w) const {
     o["id"] = t.id;
     o["title"] = t.title;
     o["url"] = t.url;
-    o["favicon"] = t.favicon;
+    // The chrome shows icons it can draw without asking the web: pictures held in the
+    // address itself, or the host's icon route.
+    o["favicon"] = text::startsWith(t.favicon, "data:image/") || origin::isInternal(t.favicon) ? t.favicon : "";
     o["loading"] = t.loading;
     o["hidden"] = t.hidden;
     o["ads"] = t.ads;

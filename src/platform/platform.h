@@ -78,16 +78,33 @@ struct ViewSpec {
   bool privateMode = false;     // nothing of the page is kept after the view closes
   bool devtoolsAllowed = false;
   bool passwordSaving = false;
-  // Scripts run at document start in every frame of every page of this view.
+  // Scripts run at document start in every frame of every page of this view, in the
+  // browser's own script world: they see the page's document, but the page's scripts cannot
+  // see them, call them or change what they see of JavaScript.
   std::vector<std::string> documentStartScripts;
+  // Scripts run at document start in the top frame's main world (the world of the page's own
+  // scripts). Only the browser's own pages have a channel to the host there, so these
+  // scripts give those pages their API and do nothing elsewhere.
+  std::vector<std::string> mainWorldScripts;
+};
+
+// Where a script runs in a view's top document.
+enum class ScriptWorld {
+  Main,  // the page's own world
+  Page,  // the browser's own script world (documentStartScripts)
 };
 
 // A message a document posted with window.ipc.postMessage(text). `senderUrl` is the address
-// of the document that posted it as the engine knows it; a page cannot choose it.
+// of the document that posted it as the engine knew it when the document started; a page
+// can neither choose it nor post in the name of the document that replaces it.
 struct WebMessage {
   std::string text;
   std::string senderUrl;
   bool mainFrame = true;
+  std::uint64_t frameId = 0;
+  // Sent by the browser's own scripts in their world (true) or by the page's own scripts of
+  // one of the browser's own pages (false; web pages' own scripts cannot send at all).
+  ScriptWorld world = ScriptWorld::Main;
 };
 
 // A document navigation in some frame of a view, before anything of it is requested. The
@@ -201,7 +218,13 @@ class Platform {
   virtual void focus(ViewId) = 0;
   virtual void loadUrl(ViewId, std::string_view url) = 0;
   virtual void reload(ViewId) = 0;
+  // The engine's own history moves and stop: a page can neither refuse nor redirect them.
+  virtual void goBack(ViewId) = 0;
+  virtual void goForward(ViewId) = 0;
+  virtual void stopLoading(ViewId) = 0;
   virtual void runScript(ViewId, std::string_view script, ScriptCompletion done = {}) = 0;
+  // Runs a script in the browser's own script world of the view's top document.
+  virtual void runPageScript(ViewId, std::string_view script) = 0;
   // The address the engine shows for the view's page ("" when it has none).
   virtual std::string currentUrl(ViewId) const = 0;
   virtual void setZoom(ViewId, double factor) = 0;

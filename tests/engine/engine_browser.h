@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/temp_dir.h"
+#include "core/assets/asset_tree.h"
+#include "core/inject/page_script.h"
 #include "core/settings/settings_store.h"
 #include "engine_harness.h"
 #include "host/browser.h"
@@ -28,6 +30,8 @@ struct EngineBrowser {
       o.settings.emplace(data.path(), record);
     }
     o.addresses = std::move(addresses);
+    o.pageScripts = {inject::assemblePageScript(inject::shippedPageScriptParts(""))};
+    o.internalPageScripts = {assets::text("inject/internal.js")};
     o.tickThread = false;
     o.exit = [this] { exited = true; };
     browser = std::make_unique<host::Browser>(enginePlatform(), platform::threadUrlParser(), std::move(o));

@@ -11,6 +11,7 @@
 #include "core/origin/origin_server.h"
 #include "core/settings/settings_store.h"
 #include "core/webproc/channel.h"
+#include "test_proxy.h"
 
 namespace mirevo::test {
 
@@ -60,6 +61,8 @@ platform::WebKitPlatform& enginePlatform() {
     platform::EnvironmentSpec spec;
     spec.extensionDir = MIREVO_WEBEXT_DIR;
     spec.ephemeral = true;
+    // Every request goes through the logging proxy, as a real site's would go to the network.
+    spec.proxyUrl = testProxy().proxyUrl();
     std::string error;
     if (!platform->prepareEnvironment(spec, &error)) throw std::runtime_error(error);
     platform->setOriginHandler(&testOrigin());

@@ -37,8 +37,10 @@ void addStandardHeaders(OriginResponse& r, std::string contentType) {
   r.headers.emplace_back("Content-Type", std::move(contentType));
   r.headers.emplace_back("Cache-Control", "no-cache");
   if (html) {
-    // Internal pages may only be framed by the internal origin itself.
-    r.headers.emplace_back("Content-Security-Policy", "frame-ancestors 'self'");
+    // Internal pages may only be framed by the internal origin itself, and show no picture
+    // straight from the web: site icons come through the host's icon route, which never
+    // asks a blocked host for anything.
+    r.headers.emplace_back("Content-Security-Policy", "frame-ancestors 'self'; img-src 'self' data: blob:");
     r.headers.emplace_back("X-Frame-Options", "SAMEORIGIN");
   }
 }

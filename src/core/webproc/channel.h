@@ -6,10 +6,17 @@
 
 namespace mirevo::webproc {
 
-// Web process -> host. Parameters "(ssb)": the text a document posted with
-// window.ipc.postMessage, the address of that document as the engine knows it, and whether
-// it is the top document of its page.
+// Web process -> host. Parameters "(ssbtb)": the text a document posted with
+// window.ipc.postMessage, the address of that document as the engine knew it when the
+// document's script world was set up (a page can neither choose it nor borrow it from the
+// document that replaces it), whether it is the top document of its page, the engine's
+// id of its frame, and whether it came from the browser's own script world (true) or from
+// the page's world of one of the browser's own pages (false).
 inline constexpr const char* kIpcMessage = "mirevo.ipc";
+
+// The script world our page scripts run in. Web pages' own scripts live in another world
+// and have no channel to the host at all; only the browser's own pages get one in theirs.
+inline constexpr const char* kPageWorld = "mirevo-page";
 
 // Web process -> host. Parameters "(ss)": report name and a JSON payload.
 inline constexpr const char* kReportMessage = "mirevo.report";

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/filter/rule_check.h"
+#include "core/stores/json_text.h"
 #include "core/protect/navigation_check.h"
 #include "core/text/utf8.h"
 
@@ -14,9 +15,19 @@ bool isWebAddress(std::string_view url) {
 }
 }  // namespace
 
+Destination destinationOf(std::string_view secFetchDest, bool pageDocument) {
+  if (secFetchDest.empty()) return pageDocument ? Destination::kTop : Destination::kUnknown;
+  if (secFetchDest == "document") return Destination::kTop;
+  if (secFetchDest == "iframe" || secFetchDest == "frame") return Destination::kFrame;
+  return Destination::kOther;
+}
+
 void DocumentPolicy::apply(std::string_view name, std::string_view json) {
-  auto value = nlohmann::json::parse(json, nullptr, false);
-  if (value.is_discarded()) return;
+  // The host's state is a few levels deep; anything deeper is not the host's and would only
+  // cost time and stack.
+  auto parsed = stores::parseJson(json, {.maxDepth = kMaxStateDepth});
+  if (!parsed) return;
+  nlohmann::json& value = *parsed;
   if (name == kStateRules && value.is_object()) {
     const auto text = [&](const char* key) {
       return value.contains(key) && value[key].is_string() ? value[key].get<std::string>() : std::string();
@@ -35,17 +46,17 @@ void DocumentPolicy::apply(std::string_view name, std::string_view json) {
   }
 }
 
-DocumentVerdict DocumentPolicy::decide(std::string_view url, std::string_view dest, const url::Parser& parser) const {
+DocumentVerdict DocumentPolicy::decide(std::string_view url, Destination dest, const url::Parser& parser) const {
   DocumentVerdict verdict;
-  const bool top = dest == "document";
-  const bool frame = dest == "iframe" || dest == "frame";
-  if ((!top && !frame) || !isWebAddress(url)) return verdict;
+  const bool top = dest == Destination::kTop;
+  if (dest == Destination::kOther || !isWebAddress(url)) return verdict;
   if (!ready()) {
-    verdict.cancel = top;
+    verdict.cancel = top || dest == Destination::kUnknown;
     return verdict;
   }
-  if (frame) {
-    // A frame never moves its tab: a blocked frame simply gets nothing.
+  if (!top) {
+    // A frame never moves its tab: a blocked frame simply gets nothing. A request whose
+    // destination is unknown might be a frame too, so it is treated the same way.
     if (auto parsed = parser.parse(url)) verdict.cancel = filter::ruleCheckUrl(state_, *parsed).has_value();
     return verdict;
   }

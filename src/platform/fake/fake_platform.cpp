@@ -168,6 +168,18 @@ void FakePlatform::reload(ViewId id) {
   if (auto* v = view(id)) ++v->reloads;
 }
 
+void FakePlatform::goBack(ViewId id) {
+  if (auto* v = view(id)) v->moves.push_back("back");
+}
+
+void FakePlatform::goForward(ViewId id) {
+  if (auto* v = view(id)) v->moves.push_back("forward");
+}
+
+void FakePlatform::stopLoading(ViewId id) {
+  if (auto* v = view(id)) v->moves.push_back("stop");
+}
+
 void FakePlatform::runScript(ViewId id, std::string_view script, ScriptCompletion done) {
   auto* v = view(id);
   if (!v) return;
@@ -178,6 +190,10 @@ void FakePlatform::runScript(ViewId id, std::string_view script, ScriptCompletio
     if (script.substr(0, prefix.size()) == prefix) result = value;
   }
   post([done = std::move(done), result] { done(result); });
+}
+
+void FakePlatform::runPageScript(ViewId id, std::string_view script) {
+  if (auto* v = view(id)) v->pageScripts.emplace_back(script);
 }
 
 std::string FakePlatform::currentUrl(ViewId id) const {

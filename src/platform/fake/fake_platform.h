@@ -36,8 +36,10 @@ class FakePlatform : public Platform {
     bool devtoolsAllowed = false;
     bool passwordSaving = false;
     int reloads = 0;
+    std::vector<std::string> moves;  // "back", "forward", "stop", in order
     std::vector<std::string> loads;    // every loadUrl, in order
-    std::vector<std::string> scripts;  // every runScript, in order
+    std::vector<std::string> scripts;      // every runScript, in order
+    std::vector<std::string> pageScripts;  // every runPageScript, in order
   };
 
   // --- Platform ---
@@ -74,7 +76,11 @@ class FakePlatform : public Platform {
   void focus(ViewId id) override { focusedView = id; }
   void loadUrl(ViewId, std::string_view url) override;
   void reload(ViewId) override;
+  void goBack(ViewId) override;
+  void goForward(ViewId) override;
+  void stopLoading(ViewId) override;
   void runScript(ViewId, std::string_view script, ScriptCompletion done) override;
+  void runPageScript(ViewId, std::string_view script) override;
   std::string currentUrl(ViewId) const override;
   void setZoom(ViewId, double factor) override;
   void setMuted(ViewId, bool muted) override;

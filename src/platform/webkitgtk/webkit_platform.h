@@ -58,7 +58,11 @@ class WebKitPlatform final : public Platform {
   void focus(ViewId) override;
   void loadUrl(ViewId, std::string_view url) override;
   void reload(ViewId) override;
+  void goBack(ViewId) override;
+  void goForward(ViewId) override;
+  void stopLoading(ViewId) override;
   void runScript(ViewId, std::string_view script, ScriptCompletion done) override;
+  void runPageScript(ViewId, std::string_view script) override;
   std::string currentUrl(ViewId) const override;
   void setZoom(ViewId, double factor) override;
   void setMuted(ViewId, bool muted) override;

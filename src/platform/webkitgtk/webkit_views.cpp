@@ -13,12 +13,14 @@ gboolean onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data
   const char* name = webkit_user_message_get_name(message);
   GVariant* params = webkit_user_message_get_parameters(message);
   if (!rec->observer || !params) return TRUE;
-  if (g_strcmp0(name, webproc::kIpcMessage) == 0 && g_variant_is_of_type(params, G_VARIANT_TYPE("(ssb)"))) {
+  if (g_strcmp0(name, webproc::kIpcMessage) == 0 && g_variant_is_of_type(params, G_VARIANT_TYPE("(ssbtb)"))) {
     const char* text = nullptr;
     const char* sender = nullptr;
-    gboolean mainFrame = FALSE;
-    g_variant_get(params, "(&s&sb)", &text, &sender, &mainFrame);
-    rec->observer->onMessage(rec->id, WebMessage{text, sender, mainFrame != FALSE});
+    gboolean mainFrame = FALSE, isolated = FALSE;
+    guint64 frame = 0;
+    g_variant_get(params, "(&s&sbtb)", &text, &sender, &mainFrame, &frame, &isolated);
+    rec->observer->onMessage(rec->id, WebMessage{text, sender, mainFrame != FALSE, frame,
+                                                 isolated ? ScriptWorld::Page : ScriptWorld::Main});
   } else if (g_strcmp0(name, webproc::kReportMessage) == 0 && g_variant_is_of_type(params, G_VARIANT_TYPE("(ss)"))) {
     const char* report = nullptr;
     const char* json = nullptr;
@@ -116,6 +118,24 @@ gboolean onViewPress(GtkWidget*, GdkEventButton* event, gpointer data) {
   return FALSE;
 }
 
+// A page's connection hints (<link rel=preconnect>, rel=dns-prefetch, and preconnect hints
+// sent early by a server) make the engine look up and connect to a host without a request
+// that our request hook could refuse: a page could use them to reach a blocked host. Pages
+// load without them, only a little later.
+void switchOffConnectionHints(WebKitSettings* settings) {
+  static constexpr const char* kHints[] = {"LinkPreconnect", "LinkDNSPrefetch", "LinkPreconnectEarlyHints"};
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    for (const char* id : kHints) {
+      if (g_strcmp0(webkit_feature_get_identifier(feature), id) == 0) {
+        webkit_settings_set_feature_enabled(settings, feature, FALSE);
+      }
+    }
+  }
+  webkit_feature_list_unref(features);
+}
+
 }  // namespace
 
 void connectViewSignals(ViewRec* rec) {
@@ -141,8 +161,15 @@ ViewId WebKitPlatform::createView(const ViewSpec& spec, ViewObserver* observer, 
   }
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   for (const auto& source : spec.documentStartScripts) {
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        webproc::kPageWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+  for (const auto& source : spec.mainWorldScripts) {
     WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
@@ -151,6 +178,7 @@ ViewId WebKitPlatform::createView(const ViewSpec& spec, ViewObserver* observer, 
   webkit_settings_set_enable_developer_extras(settings, spec.devtoolsAllowed);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
+  switchOffConnectionHints(settings);
   // Developers can watch every page's console on standard output.
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, g_getenv("MIREVO_CONSOLE") != nullptr);
   auto* widget = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
@@ -238,6 +266,18 @@ void WebKitPlatform::reload(ViewId id) {
   if (ViewRec* rec = viewRec(id)) webkit_web_view_reload(rec->view);
 }
 
+void WebKitPlatform::goBack(ViewId id) {
+  if (ViewRec* rec = viewRec(id)) webkit_web_view_go_back(rec->view);
+}
+
+void WebKitPlatform::goForward(ViewId id) {
+  if (ViewRec* rec = viewRec(id)) webkit_web_view_go_forward(rec->view);
+}
+
+void WebKitPlatform::stopLoading(ViewId id) {
+  if (ViewRec* rec = viewRec(id)) webkit_web_view_stop_loading(rec->view);
+}
+
 namespace {
 struct ScriptCall {
   ScriptCompletion done;
@@ -268,6 +308,13 @@ void WebKitPlatform::runScript(ViewId id, std::string_view script, ScriptComplet
   auto* call = new ScriptCall{std::move(done)};
   webkit_web_view_evaluate_javascript(rec->view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, onScriptDone, call);
+}
+
+void WebKitPlatform::runPageScript(ViewId id, std::string_view script) {
+  ViewRec* rec = viewRec(id);
+  if (!rec) return;
+  webkit_web_view_evaluate_javascript(rec->view, script.data(), static_cast<gssize>(script.size()),
+                                      webproc::kPageWorld, nullptr, nullptr, nullptr, nullptr);
 }
 
 std::string WebKitPlatform::currentUrl(ViewId id) const {

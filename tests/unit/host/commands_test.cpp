@@ -89,7 +89,7 @@ TEST_F(HostTest, SetPinFromTheSettingsPageOpensTheUnlockWindow) {
   const TabId page = win().active;
   event(ev::TabIpc{page, "mirevo://localhost",
                    R"({"kind":"page","cmd":"setPin","args":{"current":"","pin":"1234"},"id":5})"});
-  EXPECT_EQ(viewOf(page).scripts.back(), "window.__vxReply && __vxReply(5, {\"ok\":true})");
+  EXPECT_EQ(viewOf(page).scripts.back(), kOnlyInternal + "window.__vxReply && __vxReply(5, {\"ok\":true})");
   EXPECT_TRUE(browser->pinLock().active());
   send({{"cmd", "setSettings"}, {"patch", {{"blockAds", false}}}});
   EXPECT_FALSE(win().pinPrompt) << "the parent who chose the PIN starts unlocked";
@@ -98,7 +98,7 @@ TEST_F(HostTest, SetPinFromTheSettingsPageOpensTheUnlockWindow) {
   EXPECT_TRUE(win().pinPrompt);
 }
 
-TEST_F(HostTest, PageCallsAreServedOnlyToTheInternalOrigin) {
+TEST_F(HostTest, PageCallsAreServedOnlyToTheBrowsersOwnPages) {
   startShown({"https://a.example/"});
   const TabId id = win().active;
   const std::string call = R"({"kind":"page","cmd":"setSettings","args":{"theme":"light"},"id":1})";
@@ -106,42 +106,70 @@ TEST_F(HostTest, PageCallsAreServedOnlyToTheInternalOrigin) {
     event(ev::TabIpc{id, origin, call});
     EXPECT_TRUE(viewOf(id).scripts.empty()) << origin;
   }
+  // A message credited to the internal origin while the tab shows a web page: a page that
+  // is being left cannot speak for the browser's page that replaces it, nor the reverse.
+  event(ev::TabIpc{id, "mirevo://localhost", call});
   EXPECT_EQ(browser->settings().record()["theme"], "dark");
 
+  send({{"cmd", "settings"}});
+  const TabId page = win().active;
   // The origin comes from the engine's address of the sending document, not from the page.
-  viewOf(id).observer->onMessage(win().tab(id)->view, {call, "https://a.example/#mirevo://localhost", true});
+  viewOf(page).observer->onMessage(win().tab(page)->view, {call, "https://a.example/#mirevo://localhost", true});
   fake.runPending();
   EXPECT_EQ(browser->settings().record()["theme"], "dark");
-  viewOf(id).observer->onMessage(win().tab(id)->view, {call, "mirevo://localhost/pages/settings.html", true});
+  // Frames and the browser's page scripts never make internal calls.
+  for (bool top : {false, true}) {
+    event(ev::TabIpc{page, "mirevo://localhost", call, top, top});
+    EXPECT_EQ(browser->settings().record()["theme"], "dark");
+  }
+  viewOf(page).observer->onMessage(win().tab(page)->view, {call, "mirevo://localhost/pages/settings.html", true});
   fake.runPending();
   EXPECT_EQ(browser->settings().record()["theme"], "light");
-  ASSERT_FALSE(viewOf(id).scripts.empty());
-  EXPECT_EQ(viewOf(id).scripts.back().rfind("window.__vxReply && __vxReply(1, {", 0), 0u);
+  ASSERT_FALSE(viewOf(page).scripts.empty());
+  EXPECT_EQ(viewOf(page).scripts.back().rfind(kOnlyInternal + "window.__vxReply && __vxReply(1, {", 0), 0u);
 
-  event(ev::TabIpc{id, "mirevo://localhost", R"({"kind":"page","cmd":"noSuchCall","id":"x"})"});
-  EXPECT_EQ(viewOf(id).scripts.back(), "window.__vxReply && __vxReply(\"x\", null)");
-  event(ev::TabIpc{id, "mirevo://localhost", R"({"kind":"page","cmd":"getInfo","id":2})"});
-  EXPECT_EQ(viewOf(id).scripts.back(),
-            R"(window.__vxReply && __vxReply(2, {"engine":"2.50-test","proxy":false,"secureDns":"","version":"0.1.0"}))");
+  event(ev::TabIpc{page, "mirevo://localhost", R"({"kind":"page","cmd":"noSuchCall","id":"x"})"});
+  EXPECT_EQ(viewOf(page).scripts.back(), kOnlyInternal + "window.__vxReply && __vxReply(\"x\", null)");
+  event(ev::TabIpc{page, "mirevo://localhost", R"({"kind":"page","cmd":"getInfo","id":2})"});
+  EXPECT_EQ(viewOf(page).scripts.back(),
+            kOnlyInternal +
+                R"(window.__vxReply && __vxReply(2, {"engine":"2.50-test","proxy":false,"secureDns":"","version":"0.1.0"}))");
+}
+
+TEST_F(HostTest, MessagesTooDeepOrTooLargeAreRefusedWithoutACrash) {
+  startShown({"https://a.example/"});
+  const TabId id = win().active;
+  const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+  event(fromPageScript(id, "https://a.example", R"({"kind":"ext","msg":)" + deep + "}"));
+  event(ev::ShellIpc{win().id, R"({"cmd":"navigate","input":)" + deep + "}"});
+  std::string nested = "1";
+  for (int i = 0; i < 40; ++i) nested = R"({"type":"orvex:stats","scanned":5,"hidden":)" + nested + "}";
+  event(fromPageScript(id, "https://a.example", R"({"kind":"ext","msg":)" + nested + "}"));
+  EXPECT_EQ(browser->stats().record().value("scanned", 0), 0);
+  EXPECT_EQ(win().tabs.size(), 1u);
 }
 
 TEST_F(HostTest, KeyMessagesOnlyFromTheActiveTabAndOnlyShortcuts) {
   startShown({"https://a.example/", "https://b.example/"});
   const auto ids = tabIds();
-  event(ev::TabIpc{ids[1], "https://b.example", R"({"kind":"key","cmd":"closeTab"})"});
+  event(fromPageScript(ids[1], "https://b.example", R"({"kind":"key","cmd":"closeTab"})"));
   EXPECT_EQ(win().tabs.size(), 2u) << "background tab";
-  event(ev::TabIpc{ids[0], "https://a.example", R"({"kind":"key","cmd":"setSettings","patch":{"theme":"light"}})"});
+  event(fromPageScript(ids[0], "https://a.example", R"({"kind":"key","cmd":"setSettings","patch":{"theme":"light"}})"));
   EXPECT_EQ(browser->settings().record()["theme"], "dark") << "not a shortcut";
   event(ev::TabIpc{ids[0], "https://a.example", R"({"kind":"key","cmd":"tab2"})"});
+  EXPECT_EQ(win().active, ids[0]) << "a page's own scripts cannot press the browser's keys";
+  event(fromPageScript(ids[0], "https://a.example", R"({"kind":"key","cmd":"tab2"})", false));
+  EXPECT_EQ(win().active, ids[0]) << "nor can a frame";
+  event(fromPageScript(ids[0], "https://a.example", R"({"kind":"key","cmd":"tab2"})"));
   EXPECT_EQ(win().active, ids[1]);
-  event(ev::TabIpc{ids[1], "https://b.example", R"({"kind":"key","cmd":"closeTab"})"});
+  event(fromPageScript(ids[1], "https://b.example", R"({"kind":"key","cmd":"closeTab"})"));
   EXPECT_EQ(tabIds(), (std::vector<TabId>{ids[0]}));
-  event(ev::TabIpc{ids[0], "https://a.example", "not json"});
+  event(fromPageScript(ids[0], "https://a.example", "not json"));
   EXPECT_EQ(win().tabs.size(), 1u);
 }
 
 TEST_F(PinTest, AShortcutForAGuardedCommandStillAsks) {
-  event(ev::TabIpc{win().active, "https://a.example", R"({"kind":"key","cmd":"privateTab"})"});
+  event(fromPageScript(win().active, "https://a.example", R"({"kind":"key","cmd":"privateTab"})"));
   EXPECT_TRUE(win().pinPrompt);
   EXPECT_EQ(win().tabs.size(), 1u);
 }
@@ -156,10 +184,10 @@ TEST_F(HostTest, PageReportsOfIconsDevicesAndPictures) {
   for (const auto& c : {IconCase{"https://a.example/icon.png", "https://a.example/icon.png"},
                         IconCase{"data:image/png;base64,AA", "data:image/png;base64,AA"}, IconCase{"blob:https://a/1", ""},
                         IconCase{"javascript:alert(1)", ""}}) {
-    event(ev::TabIpc{id, "https://a.example", json({{"kind", "meta"}, {"favicon", c.favicon}}).dump()});
+    event(fromPageScript(id, "https://a.example", json({{"kind", "meta"}, {"favicon", c.favicon}}).dump()));
     EXPECT_EQ(tab(id).favicon, c.stored) << c.favicon;
   }
-  event(ev::TabIpc{id, "https://a.example", R"({"kind":"device","cam":true,"loc":true,"mic":"yes"})"});
+  event(fromPageScript(id, "https://a.example", R"({"kind":"device","cam":true,"loc":true,"mic":"yes"})"));
   EXPECT_EQ(tab(id).dev, 9);
   EXPECT_EQ(lastSnapshot(win())["tabs"][0]["dev"], 9);
   event(ev::NavStart{id, "https://a.example/next"});
@@ -172,15 +200,18 @@ TEST_F(HostTest, PageReportsOfIconsDevicesAndPictures) {
   int scanned = 0, hidden = 0;
   for (const auto& c : {StatsCase{5000, 7000, 2000, 2000}, StatsCase{0, 3, 0, 1}, StatsCase{-1, "2", 0, 0},
                         StatsCase{10, 4, 10, 4}}) {
-    event(ev::TabIpc{id, "https://a.example",
-                     json({{"kind", "ext"}, {"id", 3}, {"msg", {{"type", "orvex:stats"}, {"scanned", c.scanned}, {"hidden", c.hidden}}}}).dump()});
+    event(fromPageScript(id, "https://a.example",
+                         json({{"kind", "ext"}, {"id", 3}, {"msg", {{"type", "orvex:stats"}, {"scanned", c.scanned}, {"hidden", c.hidden}}}}).dump()));
     scanned += c.addScanned;
     hidden += c.addHidden;
     EXPECT_EQ(browser->stats().record()["scanned"], scanned) << c.scanned;
     EXPECT_EQ(browser->stats().record()["hidden"], hidden) << c.hidden;
   }
   EXPECT_EQ(tab(id).hidden, std::uint64_t(hidden));
-  EXPECT_EQ(viewOf(id).scripts.back(), "window.__vxReply && __vxReply(3, null)");
+  EXPECT_EQ(viewOf(id).pageScripts.back(), "window.__vxReply && __vxReply(3, null)");
+  // A page's own scripts cannot add to the parent report.
+  event(ev::TabIpc{id, "https://a.example", R"({"kind":"ext","msg":{"type":"orvex:stats","scanned":9,"hidden":9}})"});
+  EXPECT_EQ(browser->stats().record()["hidden"], hidden);
 }
 
 TEST_F(HostTest, ChromeSizesAreClampedAndSmallChangesIgnored) {
@@ -290,7 +321,7 @@ TEST_F(PinTest, ClearingBrowsingDataWaitsForThePin) {
 TEST_F(HostTest, RelaunchSavesAndStartsAgain) {
   startShown({"https://a.example/"});
   send({{"cmd", "settings"}});
-  event(ev::TabIpc{win().active, "mirevo://localhost", R"({"kind":"page","cmd":"relaunch","id":1})"});
+  event(ev::TabIpc{win().active, "mirevo://localhost", R"({"kind":"page","cmd":"relaunch","id":1})"});  // settings page
   EXPECT_EQ(relaunched, 1);
   EXPECT_TRUE(exited);
   EXPECT_TRUE(dir.exists("session.json"));

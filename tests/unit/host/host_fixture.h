@@ -9,6 +9,7 @@
 #include "core/pin/pin_lock.h"
 #include "core/settings/settings_defaults.h"
 #include "host/browser.h"
+#include "host/pages.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/urlparse/jsc_url_parser.h"
 #include "common/temp_dir.h"
@@ -67,6 +68,13 @@ class HostTest : public ::testing::Test {
     browser->handle(e);
     fake.runPending();
   }
+  // A page message from the browser's own page scripts (their script world), not from the
+  // page's own scripts.
+  static ev::TabIpc fromPageScript(TabId tab, std::string origin, std::string body, bool top = true) {
+    return ev::TabIpc{tab, std::move(origin), std::move(body), top, true, top ? 0u : 7u};
+  }
+  // What a reply or event for the page's own world starts with.
+  inline static const std::string kOnlyInternal = std::string(host::kInternalOnly);
   void tick(int n = 1) {
     for (int i = 0; i < n; ++i) {
       clock += 1000;

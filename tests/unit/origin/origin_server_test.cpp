@@ -70,7 +70,7 @@ TEST_F(OriginServerTest, HeadersFollowTheContentType) {
   EXPECT_EQ(html.status, 200);
   EXPECT_EQ(html.header("content-type"), "text/html; charset=utf-8");
   EXPECT_EQ(html.header("Cache-Control"), "no-cache");
-  EXPECT_EQ(html.header("Content-Security-Policy"), "frame-ancestors 'self'");
+  EXPECT_EQ(html.header("Content-Security-Policy"), "frame-ancestors 'self'; img-src 'self' data: blob:");
   EXPECT_EQ(html.header("X-Frame-Options"), "SAMEORIGIN");
 
   auto css = serve(server, "mirevo://localhost/fonts/figtree/400.css");

@@ -1,0 +1,93 @@
+#include "platform/webkitgtk/webext/page_channel.h"
+
+#include <string>
+
+#include "core/origin/internal_origin.h"
+#include "core/webproc/channel.h"
+
+namespace mirevo::webext {
+
+namespace {
+
+struct Binding {
+  WebKitWebPage* page;      // weak: pages outlive the JavaScript of their frames
+  GWeakRef frame;
+  WebKitScriptWorld* world;  // lives as long as the process
+  std::string url;          // the document's address when its world was set up
+  bool isolated;            // our page scripts' world, or the main world of an internal page
+};
+
+void freeBinding(gpointer data) {
+  auto* b = static_cast<Binding*>(data);
+  g_weak_ref_clear(&b->frame);
+  delete b;
+}
+
+// True while the running script belongs to the document this binding was made for, and that
+// document is still its frame's current one in this world.
+bool stillCurrent(WebKitFrame* frame, const Binding& b) {
+  JSCContext* running = jsc_context_get_current();
+  if (!running) return false;
+  JSCContext* current = webkit_frame_get_js_context_for_script_world(frame, b.world);
+  const bool same = current == running;
+  if (current) g_object_unref(current);
+  return same;
+}
+
+void postMessage(const char* text, gpointer data) {
+  auto* b = static_cast<Binding*>(data);
+  auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&b->frame));
+  if (!frame) return;
+  if (stillCurrent(frame, *b)) {
+    GVariant* params = g_variant_new("(ssbtb)", text ? text : "", b->url.c_str(), webkit_frame_is_main_frame(frame),
+                                     static_cast<guint64>(webkit_frame_get_id(frame)), b->isolated ? TRUE : FALSE);
+    webkit_web_page_send_message_to_view(b->page, webkit_user_message_new(webproc::kIpcMessage, params), nullptr,
+                                         nullptr, nullptr);
+  }
+  g_object_unref(frame);
+}
+
+void defineChannel(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, const char* uri, bool isolated) {
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  if (!context) return;
+  auto* b = new Binding{page, {}, world, uri ? uri : "", isolated};
+  g_weak_ref_init(&b->frame, frame);
+  JSCValue* fn = jsc_value_new_function(context, "postMessage", G_CALLBACK(postMessage), b, freeBinding, G_TYPE_NONE,
+                                        1, G_TYPE_STRING);
+  JSCValue* ipc = jsc_value_new_object(context, nullptr, nullptr);
+  jsc_value_object_define_property_data(ipc, "postMessage", JSC_VALUE_PROPERTY_ENUMERABLE, fn);
+  JSCValue* global = jsc_context_get_global_object(context);
+  // Not writable or configurable: a script of the document cannot swap the channel for
+  // something that records what the other scripts send.
+  jsc_value_object_define_property_data(global, "ipc", JSC_VALUE_PROPERTY_ENUMERABLE, ipc);
+  g_object_unref(global);
+  g_object_unref(ipc);
+  g_object_unref(fn);
+  g_object_unref(context);
+}
+
+void onPageWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  defineChannel(world, page, frame, webkit_frame_get_uri(frame), true);
+}
+
+void onMainWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  // Web pages' own scripts never get a channel; the browser's own pages (the chrome, the new
+  // tab page, settings, ...) are made of scripts in this world and need theirs.
+  const char* uri = webkit_frame_get_uri(frame);
+  if (uri && origin::isInternal(uri)) defineChannel(world, page, frame, uri, false);
+}
+
+}  // namespace
+
+WebKitScriptWorld* pageWorld() {
+  static WebKitScriptWorld* world = webkit_script_world_new_with_name(webproc::kPageWorld);
+  return world;
+}
+
+void installPageChannel() {
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(onMainWorldCleared),
+                   nullptr);
+  g_signal_connect(pageWorld(), "window-object-cleared", G_CALLBACK(onPageWorldCleared), nullptr);
+}
+
+}  // namespace mirevo::webext
