@@ -39,12 +39,13 @@ struct Recorder : platform::ViewObserver, platform::WindowObserver {
 };
 
 struct Page {
-  explicit Page(const std::string& url) {
+  explicit Page(const std::string& url, std::vector<std::string> pageScripts = {}) {
     auto& p = enginePlatform();
     window = p.createWindow(platform::WindowSpec{}, &recorder);
     platform::ViewSpec spec;
     spec.window = window;
     spec.url = url;
+    spec.documentStartScripts = std::move(pageScripts);
     spec.bounds = {0, 0, 800, 600};
     std::string error;
     view = p.createView(spec, &recorder, &error);
@@ -86,51 +87,63 @@ TEST(EnginePlatform, InternalPagesAreKnownByTheirTrueAddress) {
 TEST(EnginePlatform, WebPagesCannotPassForTheInternalOrigin) {
   addInternalPage("test/post.html", "<script>ipc.postMessage('internal')</script>");
   TestServer server;
-  server.add("/frame.html",
-             "<script>ipc.postMessage('frame');"
-             "try { parent.ipc.postMessage('via-parent') } catch (e) { ipc.postMessage('parent-refused') }</script>");
+  // What the page's own scripts find out goes into the title; our page script (in its own
+  // world) reports every frame's document with that world's channel.
+  server.add("/frame.html", "<title>frame</title>");
   server.add("/forge.html",
              "<body><script>\n"
-             "const log = (m) => ipc.postMessage(m);\n"
-             "log('top');\n"
-             "try { history.pushState({}, '', 'mirevo://localhost/test/post.html'); log('pushState-allowed') }"
-             " catch (e) { log('pushState-refused') }\n"
-             "fetch('mirevo://localhost/pages/newtab.html').then(() => log('fetch-allowed'), () => log('fetch-refused'));\n"
+             "const notes = [];\n"
+             "notes.push(typeof window.ipc === 'undefined' ? 'no-channel' : 'channel');\n"
+             "try { history.pushState({}, '', 'mirevo://localhost/test/post.html'); notes.push('pushState-allowed') }"
+             " catch (e) { notes.push('pushState-refused') }\n"
+             "fetch('mirevo://localhost/pages/newtab.html').then(() => notes.push('fetch-allowed'),"
+             " () => notes.push('fetch-refused'));\n"
              "const f = document.createElement('iframe'); f.src = '" + server.otherOriginUrl("/frame.html") + "';"
              " document.body.appendChild(f);\n"
              "const g = document.createElement('iframe'); g.src = 'mirevo://localhost/test/post.html';"
              " document.body.appendChild(g);\n"
              "const b = document.createElement('iframe'); document.body.appendChild(b);\n"
-             "if (b.contentWindow.ipc) b.contentWindow.ipc.postMessage('blank');\n"
+             "if (b.contentWindow.ipc) notes.push('blank-channel');\n"
              "window.open('mirevo://localhost/test/post.html');\n"
-             "setTimeout(() => { log('navigating'); location.href = 'mirevo://localhost/test/post.html' }, 300);\n"
+             "setTimeout(() => { document.title = notes.join(' '); location.href = 'mirevo://localhost/test/post.html' },"
+             " 300);\n"
              "</script></body>");
-  Page page(server.url("/forge.html"));
-  ASSERT_TRUE(spinUntil([&] { return page.recorder.has("frame") && page.recorder.has("navigating"); }));
+  Page page(server.url("/forge.html"), {"window.ipc && ipc.postMessage('hello ' + location.href)"});
+  ASSERT_TRUE(spinUntil([&] { return page.recorder.title.find("fetch-") != std::string::npos; }));
   spinFor(1500);  // give any forged document time to load and speak
 
   const auto& r = page.recorder;
-  EXPECT_TRUE(r.has("pushState-refused"));
-  EXPECT_TRUE(r.has("fetch-refused"));
-  EXPECT_TRUE(r.has("parent-refused"));
+  EXPECT_EQ(r.title, "no-channel pushState-refused fetch-refused");
   EXPECT_FALSE(r.has("internal")) << "an internal page loaded inside a web page";
   for (const auto& m : r.messages) {
     EXPECT_FALSE(origin::isInternal(m.senderUrl)) << m.text << " came from " << m.senderUrl;
+    EXPECT_EQ(m.world, platform::ScriptWorld::Page) << m.text;
   }
-  const auto* top = r.find("top");
+  const auto* top = r.find("hello " + server.url("/forge.html"));
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(top->senderUrl, server.url("/forge.html"));
   EXPECT_TRUE(top->mainFrame);
-  const auto* frame = r.find("frame");
+  const auto* frame = r.find("hello " + server.otherOriginUrl("/frame.html"));
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->senderUrl, server.otherOriginUrl("/frame.html"));
   EXPECT_FALSE(frame->mainFrame);
-  if (const auto* blank = r.find("blank")) {
-    EXPECT_EQ(blank->senderUrl, "about:blank");
-  }
+  EXPECT_NE(frame->frameId, top->frameId);
   // A web page cannot even ask for a window on the internal origin.
   EXPECT_TRUE(r.newWindows.empty());
   EXPECT_EQ(evaluate(page.view, "location.href"), "\"" + server.url("/forge.html") + "\"");
+}
+
+TEST(EnginePlatform, OurPageScriptsAndThePagesOwnScriptsLiveInSeparateWorlds) {
+  TestServer server;
+  server.add("/page.html", "<title>page</title><script>window.secret = 'page'; window.ipc = 'forged';</script>");
+  Page page(server.url("/page.html"), {"window.seenByUs = typeof window.secret"});
+  ASSERT_TRUE(spinUntil([&] { return page.recorder.title == "page"; }));
+  // The page's world keeps what it set; it sees nothing of ours.
+  EXPECT_EQ(evaluate(page.view, "window.ipc"), "\"forged\"");
+  EXPECT_EQ(evaluate(page.view, "typeof window.seenByUs"), "\"undefined\"");
+  // Our world has the real channel, and the host's scripts reach it by name.
+  enginePlatform().runPageScript(page.view, "ipc.postMessage(typeof window.secret + ' ' + typeof ipc.postMessage)");
+  ASSERT_TRUE(spinUntil([&] { return page.recorder.has("undefined function"); }));
 }
 
 TEST(EnginePlatform, InternalPagesFetchTheirOwnDataFiles) {
