@@ -122,6 +122,15 @@
       if (ms !== null) {
         info.backend = name;
         info.probe[name] = ms;
+        // A WebGL context left behind by the probe holds memory (on a software rasteriser,
+        // ordinary memory) for nothing.
+        if (name !== 'webgl' && tf.findBackend('webgl')) {
+          try {
+            tf.removeBackend('webgl');
+          } catch (e) {
+            // Kept; only memory.
+          }
+        }
         return name;
       }
     }

@@ -28,20 +28,27 @@
 typedef struct {
   char* name;
   double* times;
+  double* cpu;
   char** verdicts;
 } Picture;
 
+#define HUGE_NAME "bad-huge-16mib.jpg"
+
 static GHashTable* manifest;  // tree path -> absolute file
+static GHashTable* expected;  // picture -> accepted verdicts ("safe|regions", "*" for any answer)
 static const char* pictures_dir;
 static const char* source_dir;
 static Picture* pics;
 static int npics, rounds = 3, round_i, pic_i, warm_done;
 static guint64 token = 0, waiting_token = 0;
 static gint64 sent_at;
+static double cpu_at;
+static int web_pid = -1;
 static WebKitWebView* view;
 static const char* settings_name = "default";
 static const char* only;
 static gboolean throttle_mode;
+static int exit_code;
 
 static void die(const char* msg) {
   g_printerr("bench-ai: %s\n", msg);
@@ -61,6 +68,46 @@ static void load_manifest(const char* path) {
   }
   g_strfreev(lines);
   g_free(text);
+}
+
+static void load_expected(const char* path) {
+  gchar* text = NULL;
+  if (!g_file_get_contents(path, &text, NULL, NULL)) die("cannot read the expected verdicts");
+  expected = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
+  gchar** lines = g_strsplit(text, "\n", -1);
+  for (gchar** l = lines; *l; l++) {
+    gchar** f = g_strsplit_set(g_strstrip(*l), " \t", 2);
+    if (f[0] && f[0][0] && f[0][0] != '#' && f[1]) g_hash_table_insert(expected, g_strdup(f[0]), g_strdup(g_strstrip(f[1])));
+    g_strfreev(f);
+  }
+  g_strfreev(lines);
+  g_free(text);
+}
+
+// Whether every picture got an accepted verdict in every round; prints each miss.
+static gboolean check_verdicts(void) {
+  gboolean ok = TRUE;
+  for (int i = 0; i < npics; i++) {
+    if (only && !strstr(pics[i].name, only)) continue;
+    const char* want = g_hash_table_lookup(expected, pics[i].name);
+    for (int r = 0; r < rounds; r++) {
+      const char* got = pics[i].verdicts[r];
+      gboolean fine = FALSE;
+      if (!want) {
+        fine = FALSE;
+      } else if (got && strcmp(got, "null") != 0) {
+        gchar** alts = g_strsplit(want, "|", -1);
+        for (gchar** a = alts; *a; a++) fine = fine || strcmp(*a, "*") == 0 || strcmp(*a, got) == 0;
+        g_strfreev(alts);
+      }
+      if (!fine) {
+        printf("CHECK FAILED: %s round %d: got %s, expected %s\n", pics[i].name, r + 1, got ? got : "no answer",
+               want ? want : "(no row in the expected list)");
+        ok = FALSE;
+      }
+    }
+  }
+  return ok;
 }
 
 static const char* type_for(const char* path) {
@@ -116,7 +163,13 @@ static void on_scheme(WebKitURISchemeRequest* req, gpointer unused) {
     const char* prefix = "https://pictures.test/";
     if (u && g_str_has_prefix(u, prefix)) {
       gchar* name = g_strndup(u + strlen(prefix), strcspn(u + strlen(prefix), "?#"));
-      if (!strchr(name, '/') && name[0] != '.') {
+      if (strcmp(name, HUGE_NAME) == 0) {
+        // Made here rather than shipped: a body one byte over the copies' 15 MiB limit.
+        gsize len = 15 * 1024 * 1024 + 1;
+        gchar* body = g_malloc0(len);
+        memcpy(body, "\xff\xd8\xff\xe0", 4);
+        respond(req, 200, "image/jpeg", body, len);
+      } else if (!strchr(name, '/') && name[0] != '.') {
         gchar* file = g_build_filename(pictures_dir, name, NULL);
         // A body that lies about being a picture is served with the type its name claims.
         serve_file(req, file, type_for(name));
@@ -176,6 +229,25 @@ static int web_process(void) {
   return found;
 }
 
+// CPU time (user + system) the web process has used, in milliseconds; on a shared machine
+// this tells the engine's own cost apart from time spent waiting for a processor.
+static double process_cpu_ms(int pid) {
+  gchar* p = g_strdup_printf("/proc/%d/stat", pid);
+  gchar* stat = NULL;
+  double ms = 0;
+  if (g_file_get_contents(p, &stat, NULL, NULL)) {
+    const char* close = strrchr(stat, ')');
+    if (close) {
+      gchar** f = g_strsplit(close + 2, " ", -1);
+      if (g_strv_length(f) > 13) ms = (atof(f[11]) + atof(f[12])) * 1000.0 / sysconf(_SC_CLK_TCK);
+      g_strfreev(f);
+    }
+  }
+  g_free(stat);
+  g_free(p);
+  return ms;
+}
+
 static int cmp_double(const void* a, const void* b) {
   double x = *(const double*)a, y = *(const double*)b;
   return x < y ? -1 : x > y;
@@ -195,8 +267,9 @@ static const char* hide_for(const char* name) {
 }
 
 static void report(void) {
-  int total = npics * rounds, n = 0;
+  int total = npics * rounds, n = 0, nc = 0;
   double* all = g_new(double, total);
+  double* cpus = g_new(double, total);
   printf("\n%-28s %-9s", "picture", "verdict");
   for (int r = 0; r < rounds; r++) printf("  round%-3d", r + 1);
   printf("\n");
@@ -205,14 +278,25 @@ static void report(void) {
     for (int r = 0; r < rounds; r++) {
       printf(" %8.1f", pics[i].times[r]);
       // The first round includes each code path's first run; the figures come from the rest.
-      if (r > 0 || rounds == 1) all[n++] = pics[i].times[r];
+      // Bad inputs are answered without the models and would flatter the figures.
+      if ((r > 0 || rounds == 1) && !g_str_has_prefix(pics[i].name, "bad-") && pics[i].verdicts[r]) {
+        all[n++] = pics[i].times[r];
+        cpus[nc++] = pics[i].cpu[r];
+      }
     }
     printf("\n");
   }
+  if (!n) die("no picture was judged");
   qsort(all, n, sizeof(double), cmp_double);
+  qsort(cpus, nc, sizeof(double), cmp_double);
   int pid = web_process();
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) < 0) load[0] = -1;
   printf("\nper-picture verdict time over %d runs (ms): p50 %.1f  p95 %.1f  max %.1f\n", n, all[n / 2],
          all[(int)(n * 0.95) < n ? (int)(n * 0.95) : n - 1], all[n - 1]);
+  printf("web process CPU time per picture (ms):        p50 %.1f  p95 %.1f  (load average %.1f on %ld cores)\n",
+         cpus[nc / 2], cpus[(int)(nc * 0.95) < nc ? (int)(nc * 0.95) : nc - 1], load[0], sysconf(_SC_NPROCESSORS_ONLN));
+  g_free(cpus);
   printf("AI view web process memory: now %.1f MiB, peak %.1f MiB\n", proc_kb(pid, "VmRSS:") / 1024.0,
          proc_kb(pid, "VmHWM:") / 1024.0);
   g_free(all);
@@ -239,6 +323,8 @@ static void send_next(void) {
       "'https://pictures.test/%s?r=%d', dataUrl:null, cacheId:'https://pictures.test/%s?r=%d', noCache:null, "
       "mode:'porda', sensitivity:'med', cover:'body', hide:%s, urgent:true, video:null}})",
       waiting_token, p->name, round_i, p->name, round_i, hide_for(settings_name));
+  if (web_pid < 0) web_pid = web_process();
+  cpu_at = process_cpu_ms(web_pid);
   sent_at = g_get_monotonic_time();
   eval_js(js);
   g_free(js);
@@ -263,6 +349,8 @@ static void on_message(WebKitUserContentManager* m, WebKitJavascriptResult* res,
     const char* probe = g_getenv("BENCH_AI_EVAL");
     if (probe) {
       // A developer's measurement in the warmed-up page instead of the picture run.
+      if (web_pid < 0) web_pid = web_process();
+      cpu_at = process_cpu_ms(web_pid);
       gchar* js = g_strdup_printf("Promise.resolve().then(async () => (%s)).then((r) => ipc.postMessage(JSON.stringify({kind:'throttle', eval: r})), (e) => ipc.postMessage(JSON.stringify({kind:'throttle', error: String(e)})))", probe);
       eval_js(js);
       g_free(js);
@@ -276,6 +364,7 @@ static void on_message(WebKitUserContentManager* m, WebKitJavascriptResult* res,
       const char* vv = strstr(text, "\"verdict\":\"");
       gchar* verdict = vv ? g_strndup(vv + 11, strcspn(vv + 11, "\"")) : g_strdup("null");
       pics[pic_i].times[round_i] = ms;
+      pics[pic_i].cpu[round_i] = process_cpu_ms(web_pid) - cpu_at;
       g_free(pics[pic_i].verdicts[round_i]);
       pics[pic_i].verdicts[round_i] = verdict;
       g_printerr("%-28s %-8s %8.1f ms\n", pics[pic_i].name, verdict, ms);
@@ -287,6 +376,12 @@ static void on_message(WebKitUserContentManager* m, WebKitJavascriptResult* res,
     g_free(want);
   } else if (strstr(text, "\"kind\":\"benchInfo\"") || strstr(text, "\"kind\":\"throttle\"")) {
     printf("%s\n", text);
+    if (expected && !throttle_mode) {
+      gboolean ok = check_verdicts();
+      printf("%s\n", ok ? "verdicts: all as expected" : "verdicts: some differ from the expected list");
+      if (!ok) exit_code = 1;
+    }
+    if (g_getenv("BENCH_AI_EVAL")) printf("web process CPU during the measurement: %.0f ms\n", process_cpu_ms(web_pid) - cpu_at);
     gtk_main_quit();
   } else if (strstr(text, "\"kind\":\"aiModel\"") || strstr(text, "\"kind\":\"stages\"")) {
     g_printerr("%s\n", text);
@@ -306,6 +401,7 @@ int main(int argc, char** argv) {
   const char* manifest_path = NULL;
   const char* backend = NULL;
   const char* window_kind = "hidden";
+  const char* check_path = NULL;
   gtk_init(&argc, &argv);
   for (int i = 1; i < argc; i++) {
     const char* a = argv[i];
@@ -318,10 +414,12 @@ int main(int argc, char** argv) {
     else if (strcmp(a, "--settings") == 0 && next) settings_name = argv[++i];
     else if (strcmp(a, "--only") == 0 && next) only = argv[++i];
     else if (strcmp(a, "--throttle") == 0) throttle_mode = TRUE;
+    else if (strcmp(a, "--check") == 0 && next) check_path = argv[++i];
     else die("usage: bench-ai --manifest FILE --pictures DIR [--backend B] [--rounds N] [--window hidden|offscreen|shown] [--settings default|porda|explicit] [--only NAME] [--throttle]");
   }
   if (!manifest_path || !pictures_dir) die("--manifest and --pictures are required");
   load_manifest(manifest_path);
+  if (check_path) load_expected(check_path);
   gchar* self_dir = g_path_get_dirname(__FILE__);
   source_dir = self_dir;
 
@@ -331,10 +429,12 @@ int main(int argc, char** argv) {
   GArray* list = g_array_new(FALSE, TRUE, sizeof(Picture));
   while ((entry = g_dir_read_name(dir))) {
     if (g_str_has_suffix(entry, ".md") || g_str_has_prefix(entry, "LICENSE") || entry[0] == '.') continue;
-    Picture p = {g_strdup(entry), g_new0(double, 64), g_new0(char*, 64)};
+    Picture p = {g_strdup(entry), g_new0(double, 64), g_new0(double, 64), g_new0(char*, 64)};
     g_array_append_val(list, p);
   }
   g_dir_close(dir);
+  Picture huge = {g_strdup(HUGE_NAME), g_new0(double, 64), g_new0(double, 64), g_new0(char*, 64)};
+  g_array_append_val(list, huge);
   if (rounds > 64) rounds = 64;
   npics = list->len;
   pics = (Picture*)g_array_free(list, FALSE);
@@ -393,5 +493,5 @@ int main(int argc, char** argv) {
   g_timeout_add_seconds(1800, on_timeout, NULL);
   webkit_web_view_load_uri(view, "mirevo://localhost/ai/ai.html");
   gtk_main();
-  return 0;
+  return exit_code;
 }
