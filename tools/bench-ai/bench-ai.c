@@ -48,6 +48,7 @@ static WebKitWebView* view;
 static const char* settings_name = "default";
 static const char* only;
 static gboolean throttle_mode;
+static gboolean failed_once;
 static int exit_code;
 
 static void die(const char* msg) {
@@ -131,7 +132,8 @@ static void respond(WebKitURISchemeRequest* req, int status, const char* type, g
   soup_message_headers_append(h, "Content-Type", type);
   soup_message_headers_append(h, "Cache-Control", "no-cache");
   if (g_str_has_prefix(type, "text/html")) {
-    soup_message_headers_append(h, "Content-Security-Policy", AI_CSP);
+    const char* csp = g_getenv("BENCH_AI_CSP");
+    soup_message_headers_append(h, "Content-Security-Policy", csp ? csp : AI_CSP);
     soup_message_headers_append(h, "X-Frame-Options", "SAMEORIGIN");
   }
   webkit_uri_scheme_response_set_http_headers(r, h);
@@ -186,6 +188,10 @@ static void on_scheme(WebKitURISchemeRequest* req, gpointer unused) {
     gchar* file = g_build_filename(source_dir, path + 6, NULL);
     serve_file(req, file, type_for(path));
     g_free(file);
+  } else if (g_getenv("BENCH_AI_FAIL_ONCE") && strcmp(path, g_getenv("BENCH_AI_FAIL_ONCE")) == 0 && !failed_once) {
+    // One failed model download, to watch the engine report it and try again later.
+    failed_once = TRUE;
+    not_found(req);
   } else {
     const char* file = g_hash_table_lookup(manifest, path);
     if (file) serve_file(req, file, type_for(path));
@@ -301,13 +307,16 @@ static void report(void) {
          proc_kb(pid, "VmHWM:") / 1024.0);
   g_free(all);
   eval_js("window.ipc.postMessage(JSON.stringify({kind:'benchInfo', info: window.__vxAiInfo, "
-          "memory: (window.tf && tf.memory && tf.memory()) || null}))");
+          "memory: (window.tf && tf.memory && tf.memory()) || null, "
+          "wasmHeapMiB: (function () { try { return tf.backend().wasm.HEAPU8.length / 1048576; } catch (e) { return null; } })()}))");
 }
 
 static void send_next(void) {
   while (pic_i < npics && only && !strstr(pics[pic_i].name, only)) pic_i++;
   if (pic_i >= npics) {
     pic_i = 0;
+    if (web_pid > 0)
+      g_printerr("after round %d: web process %.1f MiB\n", round_i + 1, proc_kb(web_pid, "VmRSS:") / 1024.0);
     round_i++;
     if (round_i >= rounds) {
       report();
