@@ -300,8 +300,7 @@ function vxMakeExtras() {
   let batch = new Set();
   let batchFlood = false;
   let batchTimer = 0;
-  const queue = [];
-  const queued = new Set();
+  const queue = new Set(); // roots waiting to be walked, in order of arrival
   let walk = null; // { root, node, restarts }
   let sliceTimer = 0;
 
@@ -321,7 +320,7 @@ function vxMakeExtras() {
 
   function maskTextNode(n) {
     const text = n.data;
-    if (text.length < 2 || !vxWordsImpl().maskable(text)) return;
+    if (text.length < 2) return;
     const masked = vxMaskText(text);
     if (masked !== text) n.data = masked;
   }
@@ -336,9 +335,7 @@ function vxMakeExtras() {
   }
 
   function enqueue(node) {
-    if (queued.has(node)) return;
-    queued.add(node);
-    queue.push(node);
+    queue.add(node);
     if (!sliceTimer) sliceTimer = later(runSlice, 0);
   }
 
@@ -348,9 +345,10 @@ function vxMakeExtras() {
     const end = clock() + SLICE_MS;
     while (clock() < end) {
       if (!walk) {
-        const root = queue.shift();
-        if (!root) break;
-        queued.delete(root);
+        const first = queue.values().next();
+        if (first.done) break;
+        const root = first.value;
+        queue.delete(root);
         if (!root.isConnected || insideSkipped(root)) continue;
         if (root.nodeType === 3) { maskTextNode(root); continue; }
         walk = { root, node: root, restarts: 0 };
@@ -360,7 +358,7 @@ function vxMakeExtras() {
         if (walk.restarts++ >= 3 || !walk.root.isConnected) { walk = null; continue; }
         walk.node = walk.root;
       }
-      for (let k = 0; k < 48 && walk.node; k++) {
+      for (let k = 0; k < 16 && walk.node; k++) {
         const n = walk.node;
         let skip = false;
         if (n.nodeType === 1) skip = n !== walk.root && skipElement(n);
@@ -372,19 +370,23 @@ function vxMakeExtras() {
     // The records of our own rewrites: nothing of the page's can be among them, since
     // its changes were delivered before this task began.
     if (maskObserver) maskObserver.takeRecords();
-    if (walk || queue.length) sliceTimer = later(runSlice, 0);
+    if (walk || queue.size) sliceTimer = later(runSlice, 0);
   }
 
   function onMutations(records) {
     if (!maskOn) return;
     for (const r of records) {
+      if (batchFlood) break;
       if (r.type === 'characterData') {
-        if (!batchFlood) batch.add(r.target);
+        batch.add(r.target);
+      } else if (batch.size + r.addedNodes.length > FLOOD) {
+        batchFlood = true; // not worth reading the nodes one by one
       } else {
-        for (const n of r.addedNodes) if (!batchFlood && (n.nodeType === 1 || n.nodeType === 3)) batch.add(n);
+        for (const n of r.addedNodes) if (n.nodeType === 1 || n.nodeType === 3) batch.add(n);
       }
-      if (batch.size > FLOOD) { batch.clear(); batchFlood = true; }
+      if (batch.size > FLOOD) batchFlood = true;
     }
+    if (batchFlood) batch.clear();
     if (!batchTimer && (batch.size || batchFlood)) batchTimer = later(flushBatch, BATCH_MS);
   }
 
@@ -407,7 +409,8 @@ function vxMakeExtras() {
     maskOn = true;
     whenBody(guard(() => {
       if (!maskOn || maskObserver) return;
-      enqueue(doc.body);
+      // The word lists are built in a task of their own, before the first slice.
+      later(() => { vxWordsImpl(); if (maskOn) enqueue(doc.body); }, 0);
       maskObserver = new MutationObserver(guard(onMutations));
       maskObserver.observe(doc.documentElement, { childList: true, subtree: true, characterData: true });
     }));
@@ -421,8 +424,7 @@ function vxMakeExtras() {
     batchTimer = sliceTimer = 0;
     batch = new Set();
     batchFlood = false;
-    queue.length = 0;
-    queued.clear();
+    queue.clear();
     walk = null;
   }
 
