@@ -40,6 +40,19 @@ function pageText(paragraphs, chars) {
   return out;
 }
 
+// 5000 paragraphs of about 210 characters: mostly clean English, a fifth in Arabic,
+// Hindi or Bangla, and an obscene word in one paragraph of fifty.
+function typicalPage() {
+  const clean = [0, 1, 3, 0, 1, 3, 5, 6, 7, 0].map((i) => SENTENCES[i]);
+  const out = [];
+  for (let i = 0; i < 5000; i++) {
+    let p = i % 50 === 7 ? SENTENCES[i % 100 === 7 ? 2 : 4] + ' ' : '';
+    for (let k = i; p.length < 210; k++) p += clean[k % clean.length] + ' ';
+    out.push(p.slice(0, 210));
+  }
+  return out;
+}
+
 function pct(list, q) {
   const s = [...list].sort((a, b) => a - b);
   return s.length ? s[Math.min(s.length - 1, Math.floor(q * s.length))] : 0;
@@ -47,8 +60,8 @@ function pct(list, q) {
 
 // A jsdom page with the extras loaded as the page script loads them, every timer callback
 // and observer callback of ours timed as one task.
-function page(html) {
-  const dom = new JSDOM(html, { url: 'https://news.example/', runScripts: 'outside-only', pretendToBeVisual: true });
+function page(html, url = 'https://news.example/') {
+  const dom = new JSDOM(html, { url, runScripts: 'outside-only', pretendToBeVisual: true });
   const w = dom.window;
   const tasks = [];
   const timed = (fn) => function () {
@@ -65,7 +78,7 @@ function page(html) {
   const api = w.eval(`(function () {
     let settings = null;
     const IS_TOP = true, INTERNAL = false;
-    function request() { return Promise.resolve(null); }
+    function request(p) { window.__asked = (window.__asked || []).concat([p]); return Promise.resolve(null); }
     function post() {}
     ${WORDS_JS}
     ${EXTRAS_JS}
@@ -76,16 +89,22 @@ function page(html) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function untilMasked(w, want, limitMs = 120000) {
+// Waits until no paragraph of the page holds "fuck" any more. Reading the whole body's
+// text at every look would cost more than the mask itself, so the paragraphs that held the
+// word are looked at once each, in order, until each is masked.
+async function untilMasked(w, limitMs = 120000) {
   const t0 = performance.now();
+  const left = [...w.document.querySelectorAll('p')].filter((p) => p.textContent.includes('fuck'));
+  let i = 0;
   while (performance.now() - t0 < limitMs) {
-    if ((w.document.body.textContent.match(/f\*\*\*/g) || []).length >= want) return performance.now() - t0;
+    while (i < left.length && !left[i].textContent.includes('fuck')) i++;
+    if (i === left.length) return performance.now() - t0;
     await sleep(5);
   }
   return NaN;
 }
 
-function line(label, value) { console.log(label.padEnd(58) + value); }
+function line(label, value) { console.log(label.padEnd(68) + value); }
 
 const cpu = (fn) => { const c0 = process.cpuUsage(); const r = fn(); const c = process.cpuUsage(c0); return [r, (c.user + c.system) / 1000]; };
 console.log('load average ' + loadavg().map((x) => x.toFixed(1)).join(' ') + ' on this machine; task lengths are CPU time');
@@ -113,22 +132,20 @@ console.log('load average ' + loadavg().map((x) => x.toFixed(1)).join(' ') + ' o
   line('vxBadTyped on a full 4000-character field (one keystroke)', (ms / 50).toFixed(2) + ' ms');
 }
 
-// 2. A 1 MB page masked from start to finish.
-{
-  const paras = pageText(5000, 1 << 20);
-  const want = paras.join('').split('fuck').length - 1;
+// 2. A 1 MB page masked from start to finish: a typical page (an obscene word in one
+//    paragraph of fifty) and a dense one (in more than half of them).
+for (const [label, paras] of [['typical', typicalPage()], ['dense', pageText(5000, 1 << 20)]]) {
   const { w, api, tasks, dom } = page('<body>' + paras.map((p) => '<p>' + p + '</p>').join('') + '</body>');
   api.init();
   const t0 = performance.now();
   api.on({ filterWords: true });
-  const cpuStart = tasks.length;
-  await untilMasked(w, want);
+  await untilMasked(w);
   const wall = performance.now() - t0;
-  const ours = tasks.slice(cpuStart);
-  const work = ours.reduce((a, b) => a + b, 0);
-  line('1 MB page (5000 paragraphs): mask, work of ours', work.toFixed(1) + ' ms in ' + ours.length + ' tasks');
-  line('1 MB page: wall time until every word is masked', wall.toFixed(1) + ' ms');
-  line('1 MB page: longest task of ours (goal < ' + GOAL_MS + ' ms)', Math.max(...ours).toFixed(1) + ' ms, p95 ' + pct(ours, 0.95).toFixed(1) + ' ms');
+  const work = tasks.reduce((a, b) => a + b, 0);
+  const name = '1 MB ' + label + ' page (5000 paragraphs)';
+  line(name + ': mask, work of ours', work.toFixed(1) + ' ms in ' + tasks.length + ' tasks');
+  line(name + ': wall time until masked', wall.toFixed(1) + ' ms');
+  line(name + ': longest task (goal < ' + GOAL_MS + ' ms)', Math.max(...tasks).toFixed(1) + ' ms, p95 ' + pct(tasks, 0.95).toFixed(1) + ' ms');
   dom.window.close();
 }
 
@@ -162,10 +179,26 @@ console.log('load average ' + loadavg().map((x) => x.toFixed(1)).join(' ') + ' o
     }
     await sleep(10);
   }
-  const want = [...feed.children].reduce((n, p) => n + (p.textContent.split('fuck').length - 1) + (p.textContent.split('f***').length - 1), 0);
-  const left = await untilMasked(w, want);
+  const left = await untilMasked(w);
   line('stream for 5 s (' + added + ' paragraphs): tasks of ours', tasks.length + ', total ' + tasks.reduce((a, b) => a + b, 0).toFixed(1) + ' ms');
   line('stream: longest task of ours (goal < ' + GOAL_MS + ' ms)', Math.max(...tasks).toFixed(1) + ' ms, p95 ' + pct(tasks, 0.95).toFixed(1) + ' ms');
   line('stream: caught up after the last addition', Number.isNaN(left) ? 'no' : left.toFixed(0) + ' ms');
+  dom.window.close();
+}
+
+// 4. The halal check on a 1 MB shop page: it reads up to 300 000 characters of page text and
+//    the ingredient stretches of the page data, three times while the page loads.
+{
+  const data = JSON.stringify({ items: Array.from({ length: 400 }, (_, i) => ({ name: 'Item ' + i, ingredients: 'sugar, water, salt' })) });
+  const paras = typicalPage();
+  paras[1000] = 'Ingredients: wheat flour, sugar, pork gelatine, salt.';
+  const html = '<head><script type="application/json">' + data + '</script></head><body><main>' +
+    paras.map((p) => '<p>' + p + '</p>').join('') + '<button>Add to basket</button></main></body>';
+  const { w, api, tasks, dom } = page(html, 'https://shop.example/item');
+  api.on({ halalShopping: true });
+  api.init();
+  await sleep(16000);
+  line('halal check on a 1 MB shop page: its three looks', tasks.map((t) => t.toFixed(1) + ' ms').join(', '));
+  line('halal check: words sent', JSON.stringify((w.__asked || []).map((m) => m.msg.words)));
   dom.window.close();
 }

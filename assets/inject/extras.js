@@ -121,10 +121,10 @@ function vxMakeExtras() {
     @media (prefers-reduced-motion: reduce) { .card { animation: none; } }`;
 
   let cardEl = null;
-  function showCard(title, line, tone) {
+  function showCard(tag, title, line, tone) {
     try {
       if (cardEl) cardEl.remove();
-      const host = doc.createElement('vx-word-notice');
+      const host = doc.createElement(tag);
       pin(host, { position: 'fixed', top: '18px', left: '50%', transform: 'translateX(-50%)', 'z-index': '2147483647',
         'pointer-events': 'none', display: 'block', width: 'max-content', 'max-width': 'min(440px, 92vw)', margin: '0',
         padding: '0', border: '0', background: 'none' });
@@ -182,7 +182,8 @@ function vxMakeExtras() {
       lastReport = now;
       tell({ kind: 'word' });
     }
-    showCard('That word is not allowed', 'Mirevo removed it. Guard your tongue as you guard your gaze.', 'alert');
+    showCard('vx-word-notice', 'That word is not allowed', 'Mirevo removed it. Guard your tongue as you guard your gaze.',
+      'alert');
   }
 
   function cleanTextNodes(root) {
@@ -288,19 +289,23 @@ function vxMakeExtras() {
   // a page of thousands of paragraphs, or one that keeps adding text, never waits on it.
 
   const SKIP = new Set(['script', 'style', 'noscript', 'textarea', 'input', 'code', 'pre', 'kbd', 'samp', 'vx-reader',
-    'vx-word-notice', 'template']);
+    'vx-word-notice', 'vx-notice', 'template']);
   const SKIP_SELECTOR = 'script, style, noscript, textarea, input, code, pre, kbd, samp, vx-reader, template';
   const SLICE_MS = 8;
   const BATCH_MS = 200;
-  // More pending changes than this in one batch: walk the body once instead.
-  const FLOOD = 2000;
+  // More added nodes than this waiting at once: walk the body once instead of holding on
+  // to them all.
+  const FLOOD = 100000;
 
   let maskOn = false;
   let maskObserver = null;
-  let batch = new Set();
+  let batch = new Set(); // changed text nodes, and the lists of added nodes of a batch
+  let batchNodes = 0;
   let batchFlood = false;
   let batchTimer = 0;
-  const queue = new Set(); // roots waiting to be walked, in order of arrival
+  // What waits to be masked, in order of arrival: elements and text nodes, and lists of
+  // added nodes ({ list, next }) that are read a slice at a time, never all in one task.
+  const queue = new Set();
   let walk = null; // { root, node, restarts }
   let sliceTimer = 0;
 
@@ -348,6 +353,14 @@ function vxMakeExtras() {
         const first = queue.values().next();
         if (first.done) break;
         const root = first.value;
+        if (root.list) {
+          for (let k = 0; k < 64 && root.next < root.list.length; k++) {
+            const n = root.list[root.next++];
+            if (n.nodeType === 1 || n.nodeType === 3) queue.add(n);
+          }
+          if (root.next >= root.list.length) queue.delete(root);
+          continue;
+        }
         queue.delete(root);
         if (!root.isConnected || insideSkipped(root)) continue;
         if (root.nodeType === 3) { maskTextNode(root); continue; }
@@ -373,35 +386,33 @@ function vxMakeExtras() {
     if (walk || queue.size) sliceTimer = later(runSlice, 0);
   }
 
+  // Kept short: it runs for every change the page makes.
   function onMutations(records) {
-    if (!maskOn) return;
+    if (!maskOn || batchFlood) return;
     for (const r of records) {
-      if (batchFlood) break;
       if (r.type === 'characterData') {
         batch.add(r.target);
-      } else if (batch.size + r.addedNodes.length > FLOOD) {
-        batchFlood = true; // not worth reading the nodes one by one
-      } else {
-        for (const n of r.addedNodes) if (n.nodeType === 1 || n.nodeType === 3) batch.add(n);
+        batchNodes++;
+      } else if (r.addedNodes.length) {
+        batch.add({ list: r.addedNodes, next: 0 });
+        batchNodes += r.addedNodes.length;
       }
-      if (batch.size > FLOOD) batchFlood = true;
     }
-    if (batchFlood) batch.clear();
+    if (batchNodes > FLOOD) {
+      batchFlood = true;
+      batch = new Set();
+    }
     if (!batchTimer && (batch.size || batchFlood)) batchTimer = later(flushBatch, BATCH_MS);
   }
 
   function flushBatch() {
     batchTimer = 0;
     if (!maskOn) return;
-    if (batchFlood) {
-      batchFlood = false;
-      batch.clear();
-      if (doc.body) enqueue(doc.body);
-      return;
-    }
-    const nodes = batch;
+    const items = batchFlood && doc.body ? [doc.body] : batch;
     batch = new Set();
-    for (const n of nodes) if (n.isConnected) enqueue(n);
+    batchNodes = 0;
+    batchFlood = false;
+    for (const item of items) enqueue(item);
   }
 
   function startMask() {
@@ -423,6 +434,7 @@ function vxMakeExtras() {
     clearTimeout(sliceTimer);
     batchTimer = sliceTimer = 0;
     batch = new Set();
+    batchNodes = 0;
     batchFlood = false;
     queue.clear();
     walk = null;
@@ -437,7 +449,8 @@ function vxMakeExtras() {
   const HARAM = /\b(?:pork|lard|bacon|ham\s+hock|gelatine?|pepperoni|wine|beer|rum|vodka|whiske?y|brandy|liqueur|carmine|e120|e441)\b/gi;
   const TEXT_CAP = 300000;
   const DATA_CAP = 60000;
-  const NO_TEXT = new Set(['script', 'style', 'noscript', 'template', 'textarea', 'vx-reader', 'vx-word-notice']);
+  const NO_TEXT = new Set(['script', 'style', 'noscript', 'template', 'textarea', 'vx-reader', 'vx-word-notice',
+    'vx-notice']);
   let halalDone = false;
 
   // The text a reader would find in an element, without scripts and styles, up to a cap.
@@ -723,11 +736,11 @@ function vxMakeExtras() {
     const video = largestVideo();
     if (!video) return false;
     if (!pipSupported()) {
-      showCard('Picture-in-picture', 'This browser cannot play videos in a floating window.', 'info');
+      showCard('vx-notice', 'Picture-in-picture', 'This browser cannot play videos in a floating window.', 'info');
       return true;
     }
     if (!pipAllowed(video)) {
-      showCard('Picture-in-picture', 'This video can float once its pictures have been checked.', 'info');
+      showCard('vx-notice', 'Picture-in-picture', 'This video can float once its pictures have been checked.', 'info');
       return true;
     }
     Promise.resolve(video.requestPictureInPicture()).catch(() => {});

@@ -157,33 +157,35 @@ function vxMakeWords() {
   // character; candrabindu for anusvara.
   const SAME = ['اأإآٱ', 'هةھہۃۂ', 'يىئ', 'وؤ', 'क\u0958', 'ख\u0959', 'ग\u095a', 'ज\u095b', 'ड\u095c', 'ढ\u095d',
     'फ\u095e', 'य\u095f', 'ंँ', 'ড\u09dc', 'ঢ\u09dd', 'য\u09df'];
-  // Characters inside a word that do not change it: Arabic harakat, Quranic marks and
-  // tatweel, Indic nukta signs, zero-width spaces and joiners, direction marks, soft
-  // hyphens, combining accents.
-  const IGNORABLE = /[\u064b-\u065f\u0670\u0640\u06d6-\u06dc\u06df-\u06e4\u06e7\u06e8\u06ea-\u06ed\u093c\u09bc\u200b-\u200f\u2060\ufeff\u00ad\u0300-\u036f]/;
   const SCRIPTS = /[\u0600-\u06ff\u0900-\u09ff]/;
 
   // What each character from U+0600 to U+09FF is to a word: 0 a break between words, 1 a
   // letter or vowel sign (FOLDED holds the code it counts as), 2 ignorable, 3 a digit (part
   // of the word, so the word is no listed one). A table, because every character of every
-  // page in these scripts passes through it.
+  // page in these scripts passes through it. Everything in these blocks is a letter or sign
+  // but for the ranges below (from Unicode's categories; unassigned points count as letters,
+  // which no listed word contains).
   const BASE = 0x600;
-  const KIND = new Uint8Array(0xa00 - BASE);
+  const KIND = new Uint8Array(0xa00 - BASE).fill(1);
   const FOLDED = new Uint16Array(0xa00 - BASE);
-  {
-    const letter = /[\p{L}\p{M}]/u;
-    const digit = /\p{N}/u;
-    for (let c = BASE; c < 0xa00; c++) {
-      const ch = String.fromCharCode(c);
-      const i = c - BASE;
-      FOLDED[i] = c;
-      KIND[i] = IGNORABLE.test(ch) ? 2 : letter.test(ch) ? 1 : digit.test(ch) ? 3 : 0;
-    }
-    for (const row of SAME) for (const ch of row) FOLDED[ch.charCodeAt(0) - BASE] = row.charCodeAt(0);
-  }
+  for (const [from, to, kind] of [
+    // Arabic: number signs, punctuation and symbols; digits; tatweel, harakat, Quranic marks.
+    [0x600, 0x60f, 0], [0x61b, 0x61f, 0], [0x66a, 0x66d, 0], [0x6d4, 0x6d4, 0], [0x6dd, 0x6de, 0], [0x6e9, 0x6e9, 0],
+    [0x6fd, 0x6fe, 0], [0x660, 0x669, 3], [0x6f0, 0x6f9, 3], [0x640, 0x640, 2], [0x64b, 0x65f, 2], [0x670, 0x670, 2],
+    [0x6d6, 0x6dc, 2], [0x6df, 0x6e4, 2], [0x6e7, 0x6e8, 2], [0x6ea, 0x6ed, 2],
+    // Devanagari: dandas, abbreviation sign; digits; nukta.
+    [0x964, 0x965, 0], [0x970, 0x970, 0], [0x966, 0x96f, 3], [0x93c, 0x93c, 2],
+    // Bangla: currency signs and symbols; digits and currency numerators; nukta.
+    [0x9f2, 0x9f3, 0], [0x9fa, 0x9fb, 0], [0x9fd, 0x9fd, 0], [0x9e6, 0x9ef, 3], [0x9f4, 0x9f9, 3], [0x9bc, 0x9bc, 2],
+  ]) KIND.fill(kind, from - BASE, to - BASE + 1);
+  for (let c = BASE; c < 0xa00; c++) FOLDED[c - BASE] = c;
+  for (const row of SAME) for (const ch of row) FOLDED[ch.charCodeAt(0) - BASE] = row.charCodeAt(0);
   const WORD_CHAR = /[\p{L}\p{M}\p{N}]/u;
 
   // 0 break, 1 letter of these scripts, 2 ignorable, 3 any other letter, mark or digit.
+  // Ignorable characters sit inside a word without changing it: tatweel, harakat and nukta
+  // signs (in the table), zero-width spaces and joiners, direction marks, soft hyphens,
+  // combining accents.
   function kindOf(c) {
     if (c >= BASE && c < 0xa00) return KIND[c - BASE];
     if (c < 0x80) return (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122) ? 3 : 0;
@@ -243,23 +245,28 @@ function vxMakeWords() {
   // Every listed form, with each of its group's prefixes and endings, by its folded letters,
   // and a hash of those letters: nearly every word of a page is turned away on its hash,
   // computed as the text is read, before any string is built.
-  const KEYS = new Set();
-  const HASHES = new Set();
+  // Built the first time a text in these scripts is read: most pages never hold one.
+  let KEYS = null;
+  let HASHES = null;
+  let longest = 0;
   // Kept to 30 bits so the engine holds every hash as a small integer, never a boxed number.
   const imul = Math.imul;
   const step = (h, code) => (imul(h, 31) + code) & 0x3fffffff;
-  let longest = 0;
-  for (const g of SCRIPT_GROUPS) {
-    for (const pre of [''].concat(g.pre)) {
-      for (const w of g.words) {
-        for (const suf of [''].concat(g.suf)) {
-          const form = (pre + w + suf).normalize('NFC');
-          const key = foldKey(form, 0, form.length);
-          KEYS.add(key);
-          let h = 0;
-          for (let i = 0; i < key.length; i++) h = step(h, key.charCodeAt(i));
-          HASHES.add(h);
-          longest = Math.max(longest, key.length);
+  function buildKeys() {
+    KEYS = new Set();
+    HASHES = new Set();
+    for (const g of SCRIPT_GROUPS) {
+      for (const pre of [''].concat(g.pre)) {
+        for (const w of g.words) {
+          for (const suf of [''].concat(g.suf)) {
+            const form = pre + w + suf; // composed or not: the fold reads both alike
+            const key = foldKey(form, 0, form.length);
+            KEYS.add(key);
+            let h = 0;
+            for (let i = 0; i < key.length; i++) h = step(h, key.charCodeAt(i));
+            HASHES.add(h);
+            longest = Math.max(longest, key.length);
+          }
         }
       }
     }
@@ -268,6 +275,7 @@ function vxMakeWords() {
   // Calls `hit(start, end)` for each listed word in the text, a whole word of its script
   // (no letter, mark or digit of any script touching it); stops when `hit` returns true.
   function eachScriptWord(text, hit) {
+    if (!KEYS) buildKeys();
     let start = -1;
     let foreign = false;
     let letters = 0;

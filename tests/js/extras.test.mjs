@@ -96,7 +96,7 @@ test('a page that floods changes or adds text without end is still masked, and i
   const p = loadPage('<div id="feed"></div>', { settings: ON });
   await p.tick(0);
   const feed = p.doc.getElementById('feed');
-  // One burst far larger than a batch: walked once as a whole.
+  // One burst of thousands of nodes, read a slice at a time.
   for (let i = 0; i < 3000; i++) feed.appendChild(p.doc.createElement('p')).textContent = 'burst shit ' + i;
   await p.tick(250);
   for (let i = 0; i < 50; i++) await p.tick(0);
@@ -464,7 +464,7 @@ test('without picture-in-picture in the engine, Alt+P on a video says so', () =>
   const e = new p.w.KeyboardEvent('keydown', { key: 'p', code: 'KeyP', altKey: true, bubbles: true, cancelable: true });
   p.doc.body.dispatchEvent(e);
   assert.equal(e.defaultPrevented, true);
-  assert.equal(p.doc.querySelectorAll('vx-word-notice').length, 1);
+  assert.equal(p.doc.querySelectorAll('vx-notice').length, 1);
   p.close();
 });
 
