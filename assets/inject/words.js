@@ -132,8 +132,8 @@ function vxMakeWords() {
   function latinFold(word) {
     let s = String(word == null ? '' : word).toLowerCase();
     if (/[^\x00-\x7f]/.test(s)) {
+      s = s.normalize('NFKD').replace(/[\u0300-\u036f]/g, '').toLowerCase();
       if (/[a-z]/.test(s)) s = s.replace(HOMOGLYPH_RE, (c) => HOMOGLYPH[c]);
-      s = s.normalize('NFKD').replace(/[\u0300-\u036f]/g, '');
     }
     return s;
   }

@@ -25,7 +25,7 @@ test('obscene words are found however they are disguised', () => {
     // letters spaced by dots or hyphens, and search parameters
     'f.u.c.k', 'f-u-c-k', 's_h_i_t', 'search?q=porn', 'a.s.s.h.o.l.e',
     // accents, full-width and mathematical letters, a Cyrillic letter in a Latin word
-    'fück', 'ｆｕｃｋ', '𝐟𝐮𝐜𝐤', 'fuсk',
+    'fück', 'ｆｕｃｋ', '𝐟𝐮𝐜𝐤', 'fuсk', '𝐟uсk',
     // romanised Hindi, Urdu, Bangla and Arabic
     'madarchod', 'MADERCHOD', 'behenchod', 'bhenchod', 'chutiya', 'chootiye', 'bhosdike', 'gaandu', 'haramzada',
     'phuddi', 'bokachoda', 'khankir', 'sharmouta', 'kosomak',
