@@ -80,14 +80,14 @@ test('the mask waits for the setting, follows added and changed text in batches,
 test('a 5000-paragraph page is masked in slices that leave the page room to run', async () => {
   const html = Array.from({ length: 5000 }, (_, i) => `<p>Paragraph ${i} of this long page says fuck once.</p>`).join('');
   const p = loadPage(html, { settings: ON });
-  const masked = () => p.doc.body.textContent.split('f***').length - 1;
+  const paras = [...p.doc.body.children];
+  const done = (el) => el.textContent.includes('f***');
   // One turn of the task queue masks one slice; the rest follows on later turns.
   let turns = 0;
-  while (masked() === 0 && turns < 10) { await p.clock.step(); turns++; }
-  const first = masked();
-  assert.ok(first > 0 && first < 5000, `the walk yielded (masked ${first} in its first slice)`);
-  while (masked() < 5000 && turns < 5000) { await p.clock.step(); turns++; }
-  assert.equal(masked(), 5000);
+  while (!done(paras[0]) && turns < 10) { await p.clock.step(); turns++; }
+  assert.ok(done(paras[0]) && !done(paras[4999]), 'the walk yielded after its first slice');
+  while (!done(paras[4999]) && turns < 5000) { await p.clock.step(); turns++; }
+  assert.equal(p.doc.body.textContent.split('f***').length - 1, 5000);
   assert.ok(turns > 1);
   p.close();
 });
