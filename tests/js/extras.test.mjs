@@ -80,13 +80,14 @@ test('the mask waits for the setting, follows added and changed text in batches,
 test('a 5000-paragraph page is masked in slices that leave the page room to run', async () => {
   const html = Array.from({ length: 5000 }, (_, i) => `<p>Paragraph ${i} of this long page says fuck once.</p>`).join('');
   const p = loadPage(html, { settings: ON });
-  const paras = [...p.doc.body.children];
+  const first = p.doc.body.firstElementChild;
+  const last = p.doc.body.lastElementChild;
   const done = (el) => el.textContent.includes('f***');
   // One turn of the task queue masks one slice; the rest follows on later turns.
   let turns = 0;
-  while (!done(paras[0]) && turns < 10) { await p.clock.step(); turns++; }
-  assert.ok(done(paras[0]) && !done(paras[4999]), 'the walk yielded after its first slice');
-  while (!done(paras[4999]) && turns < 5000) { await p.clock.step(); turns++; }
+  while (!done(first) && turns < 10) { await p.clock.step(); turns++; }
+  assert.ok(done(first) && !done(last), 'the walk yielded after its first slice');
+  while (!done(last) && turns < 5000) { await p.clock.step(); turns++; }
   assert.equal(p.doc.body.textContent.split('f***').length - 1, 5000);
   assert.ok(turns > 1);
   p.close();
