@@ -195,7 +195,7 @@
     return faceapi.nets;
   });
 
-  // A face detector about ten times cheaper than the full one; it only decides whether a
+  // A face detector at about half the cost of the full one; it only decides whether a
   // picture in which no person was found deserves the full face search.
   const loadFaceGate = loader('faceGate', async () => {
     const base = runtime.getURL('models/face/');
