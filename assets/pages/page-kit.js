@@ -1,0 +1,130 @@
+/* What the browser's own pages (settings, library, report, about) share: the host call, the
+ * theme and language that follow the settings, texts in the reader's language with numbers in
+ * the reader's digits, and the toast. Loaded before the page's own script.
+ *
+ * The host answers only pages of the internal origin (it checks the sending document itself),
+ * so nothing here decides what a page may do; this file only spares each page the plumbing. */
+(function (root) {
+  'use strict';
+  const doc = root.document;
+
+  // The bridge defines VX before any page script runs. Outside the browser (a file or a local
+  // server while developing) there is none: a page may then answer its own calls with a stand-in.
+  const hosted = !!(root.VX && typeof root.VX.call === 'function');
+
+  function standIn(handler) {
+    if (hosted || (root.VX && typeof root.VX.call === 'function')) return;
+    root.VX = { call: (cmd, args) => Promise.resolve(handler(cmd, args)) };
+  }
+
+  // Every call settles: a throw inside the bridge becomes a rejection like a failed call.
+  function call(cmd, args) {
+    try {
+      if (!root.VX || typeof root.VX.call !== 'function') return Promise.reject(new Error('no host'));
+      return Promise.resolve(args === undefined ? root.VX.call(cmd) : root.VX.call(cmd, args));
+    } catch (e) {
+      return Promise.reject(e);
+    }
+  }
+
+  /* ---------- language ---------- */
+
+  const lang = () => (root.VXI18n && root.VXI18n.lang === 'bn' ? 'bn' : 'en');
+  const locale = () => (lang() === 'bn' ? 'bn-BD' : undefined);
+  const t = (s) => (root.VXI18n && typeof root.VXI18n.t === 'function' ? root.VXI18n.t(s) : s);
+
+  const BN_DIGITS = '০১২৩৪৫৬৭৮৯';
+  // Digits written into a text (a time, a count inside a sentence) in the reader's own digits.
+  const digits = (s) => (lang() === 'bn' ? String(s).replace(/[0-9]/g, (d) => BN_DIGITS[d]) : String(s));
+
+  function num(n, opts) {
+    const v = Number(n);
+    const value = Number.isFinite(v) ? v : 0;
+    try { return new Intl.NumberFormat(locale(), opts).format(value); } catch (e) { return digits(String(value)); }
+  }
+
+  // A text with {name} holes: the template is translated first, then each hole filled (numbers
+  // in the reader's format, texts as given).
+  function fmt(template, vars) {
+    return t(template).replace(/\{(\w+)\}/g, (m, k) => {
+      if (!vars || !(k in vars)) return m;
+      const v = vars[k];
+      return typeof v === 'number' ? num(v) : String(v);
+    });
+  }
+
+  function time(ms, opts) {
+    const d = new Date(ms);
+    if (!Number.isFinite(d.getTime())) return '';
+    try { return d.toLocaleTimeString(locale(), opts || { hour: 'numeric', minute: '2-digit' }); } catch (e) { return ''; }
+  }
+
+  // Texts a page writes itself are painted again whenever the language changes, so switching
+  // back and forth never leaves a stale translation behind.
+  const painters = [];
+  function paint(fn) { painters.push(fn); fn(); }
+  root.addEventListener('vx-lang', () => painters.forEach((fn) => { try { fn(); } catch (e) { /* keep the others */ } }));
+
+  /* ---------- theme and settings ---------- */
+
+  function applyTheme(theme) {
+    doc.documentElement.dataset.theme = theme === 'light' ? 'light' : 'dark';
+  }
+
+  // The language script loads after the page's own script; a language that arrives before it
+  // waits for it.
+  let wantLang = null;
+  function applyLanguage(l) {
+    if (typeof l !== 'string') return;
+    wantLang = l;
+    if (root.VXI18n && typeof root.VXI18n.apply === 'function') root.VXI18n.apply(l);
+  }
+  doc.addEventListener('DOMContentLoaded', () => { if (wantLang) applyLanguage(wantLang); });
+
+  // Theme and language from the settings at load and from every later settings event; `then`
+  // also gets each record. Resolves with the first record, or null when it could not be read.
+  function follow(then) {
+    const adopt = (s) => {
+      if (!s || typeof s !== 'object' || Array.isArray(s)) return false;
+      applyTheme(s.theme);
+      applyLanguage(s.language);
+      if (then) then(s);
+      return true;
+    };
+    root.addEventListener('vx-settings', (e) => { if (e && e.detail) adopt(e.detail); });
+    return call('getSettings').then((s) => (adopt(s) ? s : null), () => null);
+  }
+
+  /* ---------- toast ---------- */
+
+  function toaster(el, ms) {
+    let timer = 0;
+    return function toast(text, error) {
+      el.textContent = text;
+      el.classList.toggle('error', !!error);
+      el.classList.add('show');
+      root.clearTimeout(timer);
+      timer = root.setTimeout(() => el.classList.remove('show'), ms);
+    };
+  }
+
+  const reducedMotion = () => {
+    try { return !!(root.matchMedia && root.matchMedia('(prefers-reduced-motion: reduce)').matches); } catch (e) { return false; }
+  };
+
+  // The site name of an address: its host without one leading "www.", or null when it has none.
+  function siteOf(url) {
+    try {
+      const host = new URL(String(url)).hostname;
+      if (!host) return null;
+      return host.startsWith('www.') ? host.slice(4) : host;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  root.VXPage = Object.freeze({
+    get hosted() { return hosted; },
+    standIn, call, t, fmt, num, digits, time, lang, locale, paint, applyTheme, applyLanguage, follow, toaster, reducedMotion, siteOf,
+  });
+})(window);
