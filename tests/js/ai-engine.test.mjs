@@ -110,8 +110,7 @@ test('refused reads: a forbidden address, no address, oversized, empty, a decodi
 test('a failing classifier answers error, reports it for the browser, and is tried again next time', async () => {
   const png = (u) => ({ [proxied(u)]: () => response(200, 'image/png', PNG_HEADER(64, 64)) });
   const { w, posted, loads } = loadEngine({ ...png('https://pics.test/a.png') });
-  // Decoding fails in this stand-in page, so the model is reached through decide() only via
-  // the engine itself: ask it directly with a fake bitmap.
+  // Nothing decodes in this stand-in page, so decide() is given a bitmap directly.
   const bitmap = { width: 300, height: 200, close() {} };
   const o = w.VXEngineCore.hideOptions({ mode: 'balanced' });
   await assert.rejects(w.VXEngine.decide(bitmap, {}, o, w.VXEngineCore.thresholds('med')), /404/);
