@@ -111,7 +111,8 @@
     } else if (software) {
       order = ['wasm', 'webgl', 'cpu'];
     } else {
-      // A real GPU: measure both and take the faster.
+      // A GPU, or a renderer whose name the engine hides (WebKit reports a generic one):
+      // measure both and take the faster.
       const gl = await timeBackend('webgl');
       const wasm = await timeBackend('wasm');
       info.probe = { webgl: gl, wasm };
