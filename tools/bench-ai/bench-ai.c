@@ -148,14 +148,20 @@ static void not_found(WebKitURISchemeRequest* req) { respond(req, 404, "text/pla
 static void serve_file(WebKitURISchemeRequest* req, const char* file, const char* type) {
   gchar* data = NULL;
   gsize len = 0;
-  if (!g_file_get_contents(file, &data, &len, NULL)) return not_found(req);
+  if (!g_file_get_contents(file, &data, &len, NULL)) {
+    not_found(req);
+    return;
+  }
   respond(req, 200, type, data, len);
 }
 
 static void on_scheme(WebKitURISchemeRequest* req, gpointer unused) {
   (void)unused;
   GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(req), G_URI_FLAGS_ENCODED, NULL);
-  if (!uri) return not_found(req);
+  if (!uri) {
+    not_found(req);
+    return;
+  }
   const char* path = g_uri_get_path(uri);
   while (*path == '/') path++;
   if (strcmp(path, "proxy") == 0) {

@@ -8,6 +8,6 @@ root=$(cd "$here/../.." && pwd)
 build=${1:-$root/build}
 shift || true
 cmake --build "$build" --target mirevo_assets >/dev/null
-gcc -O2 -Wall -Wextra "$here/bench-ai.c" -o "$build/bench-ai" $(pkg-config --cflags --libs webkit2gtk-4.1)
+gcc -O2 -Wall -Wextra -Wpedantic -Wshadow "$here/bench-ai.c" -o "$build/bench-ai" $(pkg-config --cflags --libs webkit2gtk-4.1)
 exec "$root/tools/with-xvfb" "$build/bench-ai" --manifest "$build/generated/assets/manifest.txt" \
   --pictures "$here/pictures" "$@"
