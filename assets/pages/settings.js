@@ -486,7 +486,7 @@
       info = i;
       // The host may say which start-only settings this run started with; without that, the
       // record the page first read stands in for it.
-      if (isRecord(i.startup)) { baseline = i.startup; drawRelaunch(); }
+      if (isRecord(i.startup)) { baseline = { ...(baseline || settings), ...i.startup }; drawRelaunch(); }
       drawInfo();
     }, () => { /* the dashes stay */ });
   }
@@ -806,7 +806,12 @@
       if (m.type === 'orvex:extensions') { extEvent = m; drawExtensions(); }
     });
     root.addEventListener('vx-update', (e) => { if (updateTimer) endUpdate(e && e.detail); });
-    root.addEventListener('vx-lang', () => { drawDerived(); drawPin(); if (info) drawInfo(); });
+    root.addEventListener('vx-lang', () => {
+      drawDerived();
+      drawPin();
+      if (info) drawInfo();
+      doc.querySelectorAll('[data-stat]').forEach((el) => { if (!el._anim) el.textContent = P.num(Number(el.dataset.value) || 0); });
+    });
     doc.addEventListener('visibilitychange', () => { if (!doc.hidden) loadStats(); });
   }
 
