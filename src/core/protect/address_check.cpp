@@ -31,10 +31,32 @@ std::string hostOrAddress(const std::optional<url::Url>& parsed, std::string_vie
   return host.empty() ? std::string(fallback) : host;
 }
 
-std::string blockSentence(std::string_view category, const std::string& host) {
-  if (category == filter::kNotAllowed) return host + " is blocked: it is not an approved site (approved-sites-only mode).";
-  if (category == filter::kSearch) return "The search is blocked: it holds a harmful search term.";
-  return host + " is blocked (" + std::string(filter::blockReasonText(category)) + ").";
+// "is blocked (adult content)", or why an unapproved site is refused.
+std::string verdictPhrase(std::string_view category) {
+  if (category == filter::kNotAllowed) return "is not an approved site (approved-sites-only mode)";
+  return "is blocked (" + std::string(filter::blockReasonText(category)) + ")";
+}
+
+std::string blockSentence(const NavDecision& d, const std::string& host) {
+  if (d.category == filter::kSearch) {
+    if (d.term && !d.term->written.empty()) {
+      return "The search is blocked: it holds a harmful search term in disguise (\"" + d.term->written +
+             "\" reads as \"" + std::string(d.term->term) + "\").";
+    }
+    return "The search is blocked: it holds a harmful search term.";
+  }
+  const filter::RuleHit hit = d.rule.value_or(filter::RuleHit{d.category, {}, {}, {}});
+  if (hit.carried.empty() && hit.lookalike.empty() && d.category == filter::kNotAllowed) {
+    return host + " is blocked: it is not an approved site (approved-sites-only mode).";
+  }
+  std::string sentence = host;
+  if (!hit.carried.empty()) {
+    sentence += " carries " + hit.carried + ", which";
+  } else if (!hit.lookalike.empty() && hit.shown != host) {
+    sentence += " (" + hit.shown + ")";
+  }
+  if (!hit.lookalike.empty()) sentence += " looks like " + hit.lookalike + ", which";
+  return sentence + " " + verdictPhrase(d.category) + ".";
 }
 }  // namespace
 
@@ -76,7 +98,7 @@ std::string checkAddressLine(std::string_view input, const filter::FilterState& 
       line["decision"] = "block";
       line["category"] = d.category;
       line["url"] = filter::blockedPageAddress(d.url, d.category);
-      reason = blockSentence(d.category, host);
+      reason = blockSentence(d, host);
       break;
     case NavAction::kLoad:
       line["decision"] = "load";
