@@ -1,11 +1,13 @@
 #include "core/protect/address_check.h"
 
+#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 
 #include "core/address/resolve_input.h"
 #include "core/filter/blocked.h"
 #include "core/filter/host_names.h"
+#include "core/filter/inner_address.h"
 #include "core/filter/rule_check.h"
 #include "core/protect/navigation_check.h"
 
@@ -58,6 +60,21 @@ std::string blockSentence(const NavDecision& d, const std::string& host) {
   if (!hit.lookalike.empty()) sentence += " looks like " + hit.lookalike + ", which";
   return sentence + " " + verdictPhrase(d.category) + ".";
 }
+// ", nor bbc.co.uk, which it carries": the other sites the check read in an allowed address.
+std::string carriedNote(const url::Url& parsed, const std::string& host) {
+  constexpr std::size_t kNamed = 5;
+  std::vector<std::string> names;
+  for (const auto& carried : filter::carriedHosts(parsed)) {
+    std::string name = filter::normaliseHost(carried.host);
+    if (name == host || std::find(names.begin(), names.end(), name) != names.end()) continue;
+    names.push_back(std::move(name));
+  }
+  if (names.empty()) return std::string();
+  std::string note = ", nor ";
+  for (std::size_t i = 0; i < names.size() && i < kNamed; ++i) note += (i ? ", " : "") + names[i];
+  if (names.size() > kNamed) note += " and " + std::to_string(names.size() - kNamed) + " more";
+  return note + ", which it carries";
+}
 }  // namespace
 
 std::string checkAddressLine(std::string_view input, const filter::FilterState& state, std::string_view searchEngine,
@@ -90,7 +107,7 @@ std::string checkAddressLine(std::string_view input, const filter::FilterState& 
         line["url"] = *cleaned;
         reason = "Allowed; link cleaning removes its tracking tags.";
       } else {
-        reason = "Allowed: no rule matches " + host + ".";
+        reason = "Allowed: no rule matches " + host + (parsed ? carriedNote(*parsed, host) : "") + ".";
       }
       break;
     }
