@@ -10,7 +10,8 @@ const read = (path) => readFileSync(new URL(path, ASSETS), 'utf8');
 const HTML = read('pages/newtab.html');
 const DICT = JSON.parse(read('data/i18n-bn.json'));
 const SCRIPTS = ['pages/prayer.js', 'pages/worship.js', 'ui/bot.js', 'ui/calligraphy.js', 'inject/words.js',
-  'pages/newtab-rules.js', 'pages/newtab.js', 'pages/newtab-welcome.js', 'ui/i18n.js'];
+  'pages/newtab-rules.js', 'pages/newtab.js', 'pages/newtab-search.js', 'pages/newtab-tiles.js', 'pages/newtab-cards.js',
+  'pages/newtab-welcome.js', 'ui/i18n.js'];
 const tick = () => new Promise((r) => setTimeout(r, 0));
 const settle = async () => { for (let i = 0; i < 10; i++) await tick(); };
 
