@@ -3,7 +3,10 @@
 #include <unicode/uspoof.h>
 #include <unicode/utf8.h>
 
+#include <array>
+#include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -153,6 +156,25 @@ std::optional<std::string> confusableSkeleton(std::string_view text) {
   return std::nullopt;
 }
 
+namespace {
+// The Latin letter or digit that one character reads as (0: none). Hosts in one script repeat
+// the same few dozen letters, so answers are kept in a small table that any thread may read
+// and fill without a lock: a slot holds the character and its answer in one word.
+char latinLetterOf(UChar32 c, std::string_view written) {
+  static std::array<std::atomic<std::uint64_t>, 1024> known{};
+  auto& slot = known[static_cast<std::size_t>(c) % known.size()];
+  const std::uint64_t seen = slot.load(std::memory_order_relaxed);
+  if ((seen >> 8) == static_cast<std::uint64_t>(c) + 1) return static_cast<char>(seen & 0xFF);
+  char letter = 0;
+  const auto skeleton = confusableSkeleton(written);
+  if (skeleton && skeleton->size() == 1 && std::isalnum(static_cast<unsigned char>((*skeleton)[0]))) {
+    letter = static_cast<char>(std::tolower(static_cast<unsigned char>((*skeleton)[0])));
+  }
+  slot.store(((static_cast<std::uint64_t>(c) + 1) << 8) | static_cast<unsigned char>(letter), std::memory_order_relaxed);
+  return letter;
+}
+}  // namespace
+
 std::string latinReading(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -167,9 +189,8 @@ std::string latinReading(std::string_view text) {
       out += written;
       continue;
     }
-    const auto skeleton = confusableSkeleton(written);
-    if (skeleton && skeleton->size() == 1 && std::isalnum(static_cast<unsigned char>((*skeleton)[0]))) {
-      out += static_cast<char>(std::tolower(static_cast<unsigned char>((*skeleton)[0])));
+    if (const char letter = latinLetterOf(c, written)) {
+      out += letter;
     } else {
       out += written;
     }
