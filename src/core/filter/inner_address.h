@@ -2,8 +2,8 @@
 // Addresses carried inside addresses. Archives, caches, readers, paywall removers,
 // redirectors and translators take the address of the site they serve in their path or
 // query ("/web/2020/https://site.example/", "?u=https%3A%2F%2Fsite.example", "/site.example"),
-// with or without the scheme and percent-encoded any number of times. Such a service shows
-// the other site, so the filter checks the hosts found there as well.
+// with or without the scheme, percent-encoded once or more. Such a service shows the other
+// site, so the filter checks the hosts found there as well.
 #include <cstddef>
 #include <string>
 #include <string_view>
