@@ -238,7 +238,8 @@
     const glide = $('pillGlide');
     if (!pill) return;
     glide.style.width = pill.offsetWidth + 'px';
-    glide.style.transform = 'translateX(' + pill.offsetLeft + 'px)';
+    glide.style.height = pill.offsetHeight + 'px';
+    glide.style.transform = 'translate(' + pill.offsetLeft + 'px, ' + pill.offsetTop + 'px)';
   }
 
   // A pill whose cards are all hidden (no location, no Hijri calendar, switched off) goes too;
