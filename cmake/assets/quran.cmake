@@ -4,6 +4,11 @@
 find_program(NODE_EXECUTABLE node REQUIRED)
 set(MIREVO_QURAN_OUT ${CMAKE_BINARY_DIR}/generated/quran/quran-ar.json)
 set(MIREVO_QURAN_NM ${CMAKE_SOURCE_DIR}/node_modules)
+foreach(pkg quran-json quran-meta)
+  if(NOT IS_DIRECTORY ${MIREVO_QURAN_NM}/${pkg})
+    message(FATAL_ERROR "The npm package ${pkg} is missing: run 'npm ci' in ${CMAKE_SOURCE_DIR} first (the README's commands do).")
+  endif()
+endforeach()
 add_custom_command(
   OUTPUT ${MIREVO_QURAN_OUT}
   COMMAND ${NODE_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/quran/build-quran.mjs
