@@ -15,6 +15,18 @@
   function standIn(handler) {
     if (hosted || (root.VX && typeof root.VX.call === 'function')) return;
     root.VX = { call: (cmd, args) => Promise.resolve(handler(cmd, args)) };
+    // Nobody should mistake the stand-in for the browser's own data.
+    const note = () => {
+      if (!doc.body || doc.getElementById('vxStandalone')) return;
+      const p = doc.createElement('p');
+      p.id = 'vxStandalone';
+      p.className = 'standalone-note';
+      p.setAttribute('role', 'note');
+      p.setAttribute('data-no-i18n', '');
+      doc.body.prepend(p);
+      paint(() => { p.textContent = t('Opened outside Mirevo: this page shows sample data and saves nothing.'); });
+    };
+    if (doc.readyState === 'loading') doc.addEventListener('DOMContentLoaded', note); else note();
   }
 
   // Every call settles: a throw inside the bridge becomes a rejection like a failed call.

@@ -32,5 +32,6 @@ test('theme, language and version from the host, defaults without it', async () 
   try {
     await alone.w.VXAbout.ready;
     assert.equal(alone.text('version'), '—');
+    assert.equal(alone.$('vxStandalone'), null, 'the about page needs no stand-in');
   } finally { alone.close(); }
 });

@@ -702,6 +702,7 @@ test('opened outside the browser the page edits a record of its own', async () =
     await p.w.VXSettingsPage.ready;
     await flush();
     assert.equal(p.doc.querySelector('[data-key="enabled"]').checked, true);
+    assert.equal(p.text('vxStandalone'), 'Opened outside Mirevo: this page shows sample data and saves nothing.');
     p.change(p.doc.querySelector('[data-key="hideAll"]'), true);
     await flush();
     assert.equal(p.w.VXSettingsPage.settings.hideAll, true);
