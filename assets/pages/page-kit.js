@@ -88,6 +88,11 @@
   let wantLang = null;
   function applyLanguage(l) {
     if (typeof l !== 'string') return;
+    // The Bengali faces start loading together with the dictionary, so the first Bangla text
+    // does not show as empty boxes while they arrive.
+    if (l === 'bn' && wantLang !== 'bn' && doc.fonts && typeof doc.fonts.load === 'function') {
+      for (const w of ['400', '600', '700']) doc.fonts.load(w + ' 1em "Noto Sans Bengali"', 'অ').catch(() => {});
+    }
     wantLang = l;
     if (root.VXI18n && typeof root.VXI18n.apply === 'function') root.VXI18n.apply(l);
   }
