@@ -2,7 +2,7 @@
 // view chosen by the fragment, search, removal, clearing and import.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { loadPage, read, flush, pending, untranslatedIn, untranslatedCalls } from './pages-harness.mjs';
+import { loadPage, read, flush, pending, untranslatedIn, untranslatedCalls, unnamedControls } from './pages-harness.mjs';
 
 const DAY = 86400000;
 const noon = (daysAgo) => { const d = new Date(); d.setHours(12, 0, 0, 0); d.setDate(d.getDate() - daysAgo); return d.getTime(); };
@@ -73,6 +73,7 @@ test('history: one card per day, rows with time, icon, title and site; damaged e
     assert.equal(a.querySelector('.remove').title, 'Remove');
     assert.equal(a.querySelector('.remove').getAttribute('aria-label'), 'Remove Example A');
     assert.equal(b.querySelector('.remove').getAttribute('aria-label'), 'Remove news.example.org');
+    assert.deepEqual(unnamedControls(p.doc), [], 'every control has a name');
 
     // Only a picture wider than one pixel replaces the letter.
     for (const img of p.doc.querySelectorAll('.icon img')) img.dispatchEvent(new p.w.Event('load'));

@@ -189,3 +189,22 @@ export function untranslatedCalls(source) {
   }
   return [...missing];
 }
+
+// The controls of a page that a screen reader could not name: no label, no aria-label, no
+// aria-labelledby with text, and (for buttons and links) no text of their own.
+export function unnamedControls(doc) {
+  const text = (el) => (el ? el.textContent.replace(/\s+/g, ' ').trim() : '');
+  const out = [];
+  for (const el of doc.querySelectorAll('input, select, textarea, button, a[href]')) {
+    if (el.type === 'hidden') continue;
+    let name = (el.getAttribute('aria-label') || '').trim();
+    if (!name && el.getAttribute('aria-labelledby')) {
+      name = el.getAttribute('aria-labelledby').split(/\s+/).map((id) => text(doc.getElementById(id))).join(' ').trim();
+    }
+    if (!name && el.id) name = [...doc.querySelectorAll('label[for="' + el.id + '"]')].map(text).join(' ').trim();
+    if (!name && el.closest('label')) name = text(el.closest('label'));
+    if (!name && /^(BUTTON|A)$/.test(el.tagName)) name = text(el);
+    if (!name) out.push(el.outerHTML.slice(0, 80));
+  }
+  return out;
+}

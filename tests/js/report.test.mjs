@@ -2,7 +2,7 @@
 // limited sites, sites visited today, and the two-click reset.
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { loadPage, read, flush, DICT, untranslatedIn, untranslatedCalls } from './pages-harness.mjs';
+import { loadPage, read, flush, DICT, untranslatedIn, untranslatedCalls, unnamedControls } from './pages-harness.mjs';
 
 const today = (h, m = 0) => { const d = new Date(); d.setHours(h, m, 0, 0); return d.getTime(); };
 
@@ -21,6 +21,7 @@ test('totals and blocked sites by type', async () => {
     assert.deepEqual(['tBlocked', 'tHidden', 'tAds', 'tScanned'].map((id) => p.text(id)), ['1,234', '7', '0', '0']);
     assert.deepEqual(p.rows('types'), [['Adult sites', '4'], ['Family DNS', '3'], ['Other', '2'], ['Other', '1']]);
     assert.deepEqual(p.sent('getHistory').map((c) => c.args), [{ q: '' }]);
+    assert.deepEqual(unnamedControls(p.doc), []);
   } finally { p.close(); }
   const none = await open({ getStats: { 'blocked:adult': 0 } });
   try { assert.deepEqual(none.rows('types'), [['Nothing blocked yet', '']]); } finally { none.close(); }

@@ -3,7 +3,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { loadPage, read, flush, DICT, untranslatedIn, untranslatedCalls } from './pages-harness.mjs';
+import { loadPage, read, flush, DICT, untranslatedIn, untranslatedCalls, unnamedControls } from './pages-harness.mjs';
 
 const RECORD = JSON.parse(readFileSync(new URL('./data/settings-record.json', import.meta.url), 'utf8'));
 const clone = (v) => JSON.parse(JSON.stringify(v));
@@ -661,6 +661,7 @@ test('the side links mark their section and take the keyboard to its heading', a
     const sw = p.key('hideExplicit');
     assert.equal(p.text(p.$(sw.getAttribute('aria-labelledby'))), 'Nudity & explicit pictures');
     assert.equal(p.text(p.$(sw.getAttribute('aria-describedby'))), 'Pictures with nudity or sexual content are hidden completely.');
+    assert.deepEqual(unnamedControls(p.doc), [], 'every control has a name');
     const group = p.key('sensitivity');
     assert.equal(group.getAttribute('role'), 'radiogroup');
     assert.equal(p.text(p.$(group.getAttribute('aria-labelledby'))), 'Sensitivity');
