@@ -73,22 +73,25 @@
 
   const startOfDay = (ms) => { const d = new Date(ms); d.setHours(0, 0, 0, 0); return d.getTime(); };
 
-  function dayLabel(at, now) {
-    if (at == null) return t('Date unknown');
-    const day = startOfDay(at);
+  // Labels the days of a list against one "now". The day bounds are worked out once: local-time
+  // arithmetic on every row made a long history take seconds to draw.
+  function dayLabeler(now) {
     const today = startOfDay(now);
-    if (day === today) return t('Today');
     // The day before today, found by its calendar date so that a daylight-saving change
     // (a 23- or 25-hour day) does not move it.
     const y = new Date(today);
     y.setDate(y.getDate() - 1);
-    if (day === y.getTime()) return t('Yesterday');
-    try {
-      return new Date(at).toLocaleDateString(P.locale(), { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' });
-    } catch (e) {
-      return new Date(at).toDateString();
-    }
+    const yesterday = y.getTime();
+    const tomorrow = new Date(today);
+    tomorrow.setDate(tomorrow.getDate() + 1);
+    return (at) => {
+      if (at == null) return t('Date unknown');
+      if (at >= today && at < tomorrow.getTime()) return t('Today');
+      if (at >= yesterday && at < today) return t('Yesterday');
+      return P.date(at, { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' }) || new Date(at).toDateString();
+    };
   }
+  const dayLabel = (at, now) => dayLabeler(now)(at);
 
   // Bookmarks whose title and address contain the search text, newest first.
   function filterBookmarks(list, q) {
@@ -112,6 +115,27 @@
   const toast = P.toaster($('toast'), 1600);
   const query = () => $('q').value.trim();
 
+  function loadIcon(box) {
+    const img = doc.createElement('img');
+    img.alt = '';
+    img.decoding = 'async';
+    img.addEventListener('load', () => { if (img.naturalWidth > 1) box.classList.add('has-img'); });
+    img.src = box.dataset.icon;
+    box.append(img);
+  }
+
+  // Site icons are asked for only as their rows come near the screen: an image element for
+  // each of 1500 history rows made every search keystroke slow, even with lazy loading.
+  const iconWatch = typeof root.IntersectionObserver === 'function'
+    ? new root.IntersectionObserver((seen) => {
+      for (const e of seen) {
+        if (!e.isIntersecting) continue;
+        iconWatch.unobserve(e.target);
+        loadIcon(e.target);
+      }
+    }, { rootMargin: '400px 0px' })
+    : null;
+
   function icon(url, site) {
     const box = doc.createElement('span');
     box.className = 'icon';
@@ -121,13 +145,8 @@
     letter.textContent = site ? Array.from(site)[0].toUpperCase() : '?';
     box.append(letter);
     if (isWeb(url) && site) {
-      const img = doc.createElement('img');
-      img.alt = '';
-      img.loading = 'lazy';
-      img.decoding = 'async';
-      img.addEventListener('load', () => { if (img.naturalWidth > 1) box.classList.add('has-img'); });
-      img.src = '/favicon/' + encodeURIComponent(site);
-      box.append(img);
+      box.dataset.icon = '/favicon/' + encodeURIComponent(site);
+      if (!iconWatch) loadIcon(box);
     }
     return box;
   }
@@ -193,6 +212,13 @@
     $('heading').textContent = doc.title;
   }
 
+  // The first rows are drawn at once and the rest in slices between frames, so that a long
+  // history never holds up typing in the search field. A newer redraw stops an older one.
+  const FIRST_ROWS = 120;
+  const SLICE_ROWS = 300;
+  const later = (fn) => (typeof root.requestAnimationFrame === 'function' ? root.requestAnimationFrame(() => root.setTimeout(fn, 0))
+    : root.setTimeout(fn, 16));
+
   function redraw() {
     renderNo += 1;
     const mine = renderNo;
@@ -203,11 +229,24 @@
     const ask = view === 'history' ? P.call('getHistory', { q }) : P.call('getBookmarks');
     return ask.then((reply) => {
       if (mine !== renderNo) return;
-      const entries = (Array.isArray(reply) ? reply : []).map(readEntry).filter(Boolean);
-      const parts = view === 'history' ? historyGroups(entries) : bookmarkCard(filterBookmarks(entries, q));
-      list.replaceChildren(...parts);
-      list.setAttribute('aria-busy', 'false');
-      showEmpty(parts.length > 0);
+      const read = (Array.isArray(reply) ? reply : []).map(readEntry).filter(Boolean);
+      const history = view === 'history';
+      const entries = history ? read : filterBookmarks(read, q);
+      const add = history ? historyAdder(list) : bookmarkAdder(list);
+      if (iconWatch) iconWatch.disconnect();
+      list.replaceChildren();
+      showEmpty(entries.length > 0);
+      const slice = (from, count) => {
+        if (mine !== renderNo) return;
+        const to = Math.min(entries.length, from + count);
+        for (let i = from; i < to; i += 1) {
+          const box = add(entries[i]).querySelector('.icon[data-icon]');
+          if (box && iconWatch) iconWatch.observe(box);
+        }
+        if (to < entries.length) later(() => slice(to, SLICE_ROWS));
+        else list.setAttribute('aria-busy', 'false');
+      };
+      slice(0, FIRST_ROWS);
     }, () => {
       if (mine !== renderNo) return;
       list.replaceChildren();
@@ -216,14 +255,14 @@
     });
   }
 
-  function historyGroups(entries) {
-    const now = Date.now();
-    const groups = [];
+  // Adds history rows one at a time: a heading and a card whenever the day changes.
+  function historyAdder(list) {
+    const labelOf = dayLabeler(Date.now());
     let label = null;
     let card = null;
-    for (const e of entries) {
-      const l = dayLabel(e.at, now);
-      if (l !== label) {
+    return (e) => {
+      const l = labelOf(e.at);
+      if (l !== label || !card) {
         label = l;
         const section = doc.createElement('section');
         section.className = 'day';
@@ -233,19 +272,26 @@
         card = doc.createElement('ul');
         card.className = 'card entries';
         section.append(h, card);
-        groups.push(section);
+        list.append(section);
       }
-      card.append(row(e, true));
-    }
-    return groups;
+      const li = row(e, true);
+      card.append(li);
+      return li;
+    };
   }
 
-  function bookmarkCard(entries) {
-    if (!entries.length) return [];
-    const card = doc.createElement('ul');
-    card.className = 'card entries';
-    for (const e of entries) card.append(row(e, false));
-    return [card];
+  function bookmarkAdder(list) {
+    let card = null;
+    return (e) => {
+      if (!card) {
+        card = doc.createElement('ul');
+        card.className = 'card entries';
+        list.append(card);
+      }
+      const li = row(e, false);
+      card.append(li);
+      return li;
+    };
   }
 
   /* ---------- changes ---------- */

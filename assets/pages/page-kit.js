@@ -49,10 +49,16 @@
   // Digits written into a text (a time, a count inside a sentence) in the reader's own digits.
   const digits = (s) => (lang() === 'bn' ? String(s).replace(/[0-9]/g, (d) => BN_DIGITS[d]) : String(s));
 
+  const numberFormats = new Map();
   function num(n, opts) {
     const v = Number(n);
     const value = Number.isFinite(v) ? v : 0;
-    try { return new Intl.NumberFormat(locale(), opts).format(value); } catch (e) { return digits(String(value)); }
+    const key = lang() + JSON.stringify(opts || {});
+    if (!numberFormats.has(key)) {
+      try { numberFormats.set(key, new Intl.NumberFormat(locale(), opts)); } catch (e) { numberFormats.set(key, null); }
+    }
+    const f = numberFormats.get(key);
+    return f ? f.format(value) : digits(String(value));
   }
 
   // A text with {name} holes: the template is translated first, then each hole filled (numbers
@@ -65,11 +71,27 @@
     });
   }
 
-  function time(ms, opts) {
-    const d = new Date(ms);
-    if (!Number.isFinite(d.getTime())) return '';
-    try { return d.toLocaleTimeString(locale(), opts || { hour: 'numeric', minute: '2-digit' }); } catch (e) { return ''; }
+  // Making a date format is far dearer than using one (a list of 1500 visits took seconds when
+  // each row made its own), so each is made once per language.
+  const formats = new Map();
+  function dateFormat(opts) {
+    const key = lang() + JSON.stringify(opts);
+    let f = formats.get(key);
+    if (!f) {
+      try { f = new Intl.DateTimeFormat(locale(), opts); } catch (e) { f = null; }
+      formats.set(key, f);
+    }
+    return f;
   }
+
+  function date(ms, opts) {
+    const d = new Date(ms);
+    const f = dateFormat(opts);
+    if (!Number.isFinite(d.getTime()) || !f) return '';
+    return f.format(d);
+  }
+
+  const time = (ms, opts) => date(ms, opts || { hour: 'numeric', minute: '2-digit' });
 
   // Texts a page writes itself are painted again whenever the language changes, so switching
   // back and forth never leaves a stale translation behind.
@@ -142,6 +164,6 @@
 
   root.VXPage = Object.freeze({
     get hosted() { return hosted; },
-    standIn, call, t, fmt, num, digits, time, lang, locale, paint, applyTheme, applyLanguage, follow, toaster, reducedMotion, siteOf,
+    standIn, call, t, fmt, num, digits, time, date, lang, locale, paint, applyTheme, applyLanguage, follow, toaster, reducedMotion, siteOf,
   });
 })(window);
