@@ -141,6 +141,25 @@ test('history search: one call 150 ms after the last key, and a late older answe
   } finally { p.close(); }
 });
 
+test('a long history is drawn whole in slices, and a newer search stops the older drawing', async () => {
+  const many = Array.from({ length: 700 }, (_, i) => ({ url: 'https://s' + i + '.example/', title: 'Page ' + i, at: Date.now() - i * 1000 }));
+  const p = await open({ getHistory: (a) => (a.q ? [many[5]] : many) });
+  try {
+    assert.ok(p.rows().length < 700, 'the first slice comes at once');
+    assert.equal(p.$('list').getAttribute('aria-busy'), 'true');
+    for (let i = 0; i < 50 && p.$('list').getAttribute('aria-busy') === 'true'; i += 1) await flush(20);
+    assert.equal(p.rows().length, 700);
+    assert.deepEqual(p.rows().slice(-1).map((r) => r.querySelector('b').textContent), ['Page 699'], 'in the order received');
+
+    p.w.VXLibrary.redraw();
+    await flush();
+    p.$('q').value = 'page 5';
+    await p.w.VXLibrary.redraw();
+    for (let i = 0; i < 20; i += 1) await flush(20);
+    assert.deepEqual(p.rows().map((r) => r.querySelector('b').textContent), ['Page 5']);
+  } finally { p.close(); }
+});
+
 test('removing, clearing all and a failed read', async () => {
   let history = [{ url: 'https://a.example/', title: 'A', at: Date.now() }, { url: 'https://b.example/', title: 'B', at: Date.now() - 1000 }];
   const host = {
