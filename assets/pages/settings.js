@@ -265,11 +265,15 @@
       if (!isRecord(reply)) throw new Error(t('no answer from the browser'));
       settings = reply;
       draw();
-      if (R.applied(patch, reply)) toast(message || t('Saved'));
-      else if (lockSet) toast(t('This change needs the parent’s PIN.'));
-      else toast(t('Could not save this change'), true);
       if ('preciseParts' in patch) refreshModel();
-      return true;
+      if (R.applied(patch, reply)) { toast(message || t('Saved')); return true; }
+      // Held back: by the parent's PIN when one is set (it may have been set since this page
+      // loaded), otherwise refused.
+      return loadLock().then(() => {
+        if (lockSet) toast(t('This change needs the parent’s PIN.'));
+        else toast(t('Could not save this change'), true);
+        return false;
+      });
     }).catch((e) => {
       toast(fmt('Could not save — {why}', { why: errorText(e) }), true);
       // Show what the host really holds, not what was asked for.

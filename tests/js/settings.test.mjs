@@ -225,8 +225,10 @@ test('a change is one patch, and the page shows what the host answers', async ()
 
   // The parent's PIN holds it: the switch springs back, the page says why, and the change shows
   // once the host applies it after the PIN.
-  const held = await open({ lock: true, hold: (patch) => patch.enabled === false });
+  // The PIN was set after the page loaded (in another tab): the page asks again before it says why.
+  const held = await open({ lock: false, hold: (patch) => patch.enabled === false });
   try {
+    held.state.lock = true;
     held.change(held.key('enabled'), false);
     await flush();
     assert.equal(held.key('enabled').checked, true);
