@@ -23,7 +23,8 @@
 
   // Opened outside the browser (a file or a local server while developing) there is no bridge:
   // an in-memory stand-in answers with sample data so the whole page can be looked at.
-  if (!root.VX || typeof root.VX.call !== 'function') {
+  const standalone = !root.VX || typeof root.VX.call !== 'function';
+  if (standalone) {
     const sample = {
       theme: 'dark', language: 'en', searchEngine: 'google', quickLinks: [], showPrayer: true, showAyah: true, enabled: true,
       hideWomenFaces: true, hideParts: true, partChest: true, filterWords: true, editionChosen: true,
@@ -364,6 +365,8 @@
     ? new Promise((resolve) => doc.addEventListener('DOMContentLoaded', resolve, { once: true })) : Promise.resolve();
   page.ready = Promise.all([call('getSettings').then((s) => s, () => null), domReady]).then(([s]) => {
     state.settings = Object.assign({}, DEFAULTS, isObject(s) ? s : {});
+    // Sample figures must never pass for the real ones.
+    $('standaloneNote').hidden = !standalone;
     redraw();
     drawCalligraphy();
     drawMark();

@@ -514,6 +514,27 @@ test('the verse, the worship cards and settings that change elsewhere', async ()
   p.close();
 });
 
+test('opened without the bridge, the page says its figures are samples', async () => {
+  const dom = new JSDOM(HTML.replace(/<script[^>]*><\/script>/g, ''), {
+    url: 'https://mirevo.localhost/pages/newtab.html', runScripts: 'outside-only', pretendToBeVisual: true,
+  });
+  const w = dom.window;
+  w.matchMedia = (q) => ({ matches: /reduce/.test(q), media: q });
+  for (const f of SCRIPTS) w.eval(read(f));
+  w.document.dispatchEvent(new w.Event('DOMContentLoaded'));
+  await w.VXNewTabPage.ready;
+  await settle();
+  const note = w.document.getElementById('standaloneNote');
+  assert.equal(note.hidden, false);
+  assert.equal(note.textContent, 'Opened outside Mirevo: this page shows sample data and saves nothing.');
+  assert.match(w.document.getElementById('statusFigures').textContent, /hidden/);
+  w.close();
+  const p = load();
+  await p.ready();
+  assert.equal(p.shown('standaloneNote'), false, 'with the bridge there is no note');
+  p.close();
+});
+
 test('a host that fails: defaults at start, the local change kept', async () => {
   const p = load({ host: (cmd) => (cmd === 'getSettings' || cmd === 'setSettings' ? new Error('no bridge') : undefined) });
   await p.ready();
