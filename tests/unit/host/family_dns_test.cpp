@@ -96,7 +96,9 @@ class FamilyDnsTest : public ::testing::Test {
     dns->configure(r);
   }
 
-  NavigationVerdict nav(platform::NavigationId id, const std::string& url) { return dns->onNavigation(id, url); }
+  NavigationVerdict nav(platform::NavigationId id, const std::string& url, TabId tab = 0) {
+    return dns->onNavigation(id, url, tab);
+  }
 
   // Waits until `n` lookups have reported and hands their results to the checker in order.
   void deliver(std::size_t n = 1) {
@@ -133,13 +135,17 @@ TEST_F(FamilyDnsTest, ABlockedHostIsPublishedBeforeItsNavigationsGoOn) {
   make();
   table.answers["adult.example"] = dns::Outcome::Blocked;
   // Two frames of the same new host at once: one lookup, both held, both released by it.
-  EXPECT_EQ(nav(7, "https://adult.example/"), NavigationVerdict::Defer);
-  EXPECT_EQ(nav(8, "https://adult.example/frame"), NavigationVerdict::Defer);
+  EXPECT_EQ(nav(7, "https://adult.example/", 3), NavigationVerdict::Defer);
+  EXPECT_EQ(nav(8, "https://adult.example/frame", 4), NavigationVerdict::Defer);
   EXPECT_EQ(dns->waiting("adult.example"), 2u);
   deliver();
   EXPECT_EQ(takeLog(), (std::vector<std::string>{"publish", "resolve:7", "resolve:8"}));
   EXPECT_EQ(dns->blockedHosts(), std::set<std::string>{"adult.example"});
+  // The tabs already on their way there are refused in the web process; the others on the
+  // host are for the `DnsBlocked` handler.
   EXPECT_EQ(blockedEvents, std::vector<std::string>{"adult.example"});
+  EXPECT_EQ(dns->takeLetThrough("adult.example"), (std::vector<TabId>{3, 4}));
+  EXPECT_TRUE(dns->takeLetThrough("adult.example").empty());
   EXPECT_EQ(table.of("adult.example"), 1);
   // Known now: the web processes refuse it; nothing is asked or announced again.
   EXPECT_EQ(nav(9, "https://adult.example/again"), NavigationVerdict::Allow);
