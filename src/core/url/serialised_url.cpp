@@ -1,5 +1,6 @@
 #include "core/url/serialised_url.h"
 
+#include <algorithm>
 #include <array>
 
 namespace mirevo::url {
