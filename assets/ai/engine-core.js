@@ -7,7 +7,8 @@
 
   const C = Object.freeze({
     NSFW_SIZE: 224,
-    PERSON_SIDE: 320,
+    // The person detector (CenterNet) accepts only its trained 512 x 512 input.
+    PERSON_SIDE: 512,
     FACE_QUICK_SIDE: 416,
     FACE_FAST_SIDE: 640,
     FACE_MAX_SIDE: 960,

@@ -12,6 +12,9 @@
   const faceapi = window.faceapi;
   const runtime = window.chrome.runtime;
 
+  // Below the full detector's lowest confidence, so the gate rarely drops a face it would find.
+  const FACE_GATE_SCORE = 0.25;
+
   const SAFE = () => ({ verdict: 'safe' });
   const UNSAFE = () => ({ verdict: 'unsafe' });
   const BUSY = () => ({ verdict: 'busy' });
@@ -29,7 +32,7 @@
   }
 
   function errorText(e) {
-    return String((e && e.message) || e || 'unknown error').slice(0, 300);
+    return String((e && e.message) || e || 'unknown error').slice(0, 300) + (window.ORVEX_DEBUG && e && e.stack ? ' @ ' + e.stack.slice(0, 600) : '');
   }
 
   // --- compute backend -------------------------------------------------------------------
@@ -108,7 +111,8 @@
     } else if (software) {
       order = ['wasm', 'webgl', 'cpu'];
     } else {
-      // A real GPU: measure both and take the faster.
+      // A GPU, or a renderer whose name the engine hides (WebKit reports a generic one):
+      // measure both and take the faster.
       const gl = await timeBackend('webgl');
       const wasm = await timeBackend('wasm');
       info.probe = { webgl: gl, wasm };
@@ -119,6 +123,15 @@
       if (ms !== null) {
         info.backend = name;
         info.probe[name] = ms;
+        // A WebGL context left behind by the probe holds memory (on a software rasteriser,
+        // ordinary memory) for nothing.
+        if (name !== 'webgl' && tf.findBackend('webgl')) {
+          try {
+            tf.removeBackend('webgl');
+          } catch (e) {
+            // Kept; only memory.
+          }
+        }
         return name;
       }
     }
@@ -172,9 +185,34 @@
       const res = await fetch(base + name + '-weights_manifest.json');
       if (!res.ok) throw new Error(name + ': HTTP ' + res.status);
       const manifest = await res.json();
-      net.loadFromWeightMap(await tf.io.loadWeights(manifest, base));
+      const weights = await tf.io.loadWeights(manifest, base);
+      try {
+        net.loadFromWeightMap(weights);
+      } catch (e) {
+        tf.dispose(Object.values(weights));
+        throw e;
+      }
     }
     return faceapi.nets;
+  });
+
+  // A face detector at about half the cost of the full one; it only decides whether a
+  // picture in which no person was found deserves the full face search.
+  const loadFaceGate = loader('faceGate', async () => {
+    const base = runtime.getURL('models/face/');
+    const net = faceapi.nets.tinyFaceDetector;
+    if (!net.isLoaded) {
+      const res = await fetch(base + 'tiny_face_detector_model-weights_manifest.json');
+      if (!res.ok) throw new Error('tiny_face_detector_model: HTTP ' + res.status);
+      const weights = await tf.io.loadWeights(await res.json(), base);
+      try {
+        net.loadFromWeightMap(weights);
+      } catch (e) {
+        tf.dispose(Object.values(weights));
+        throw e;
+      }
+    }
+    return net;
   });
 
   const loadPartDetector = loader('nudenet', async () => {
@@ -301,6 +339,29 @@
       faces.push(face);
     }
     return faces;
+  }
+
+  const gateCanvas = canvas(C.FACE_QUICK_SIDE, C.FACE_QUICK_SIDE);
+  const gateCtx = context(gateCanvas);
+
+  // Whether any face may be in the picture: the tiny detector on one letterboxed square at a
+  // low score, so that doubt leads to the full search. A failing gate lets the search run.
+  async function mayHaveFaces(source, W, H) {
+    try {
+      await loadFaceGate();
+      const side = C.FACE_QUICK_SIDE;
+      const scale = side / Math.max(W, H);
+      const data = pixelsOf(gateCtx, source, { x: 0, y: 0, w: W, h: H }, Math.round(W * scale), Math.round(H * scale), side);
+      const input = tf.browser.fromPixels(data);
+      try {
+        const found = await faceapi.detectAllFaces(input, new faceapi.TinyFaceDetectorOptions({ inputSize: side, scoreThreshold: FACE_GATE_SCORE }));
+        return found.length > 0;
+      } finally {
+        input.dispose();
+      }
+    } catch (e) {
+      return true;
+    }
   }
 
   const opinionCanvas = canvas(112, 112);
@@ -473,7 +534,20 @@
 
   // --- the decision ----------------------------------------------------------------------
 
+  // Time spent in each stage of the last decision, for the benchmark's breakdown.
+  function stages() {
+    const times = {};
+    let last = performance.now();
+    info.last = times;
+    return (name) => {
+      const now = performance.now();
+      times[name] = Math.round((times[name] || 0) + now - last);
+      last = now;
+    };
+  }
+
   async function decide(bitmap, req, o, t) {
+    const stamp = stages();
     const W = bitmap.width;
     const H = bitmap.height;
     if (W < 20 || H < 20) return SAFE();
@@ -482,6 +556,7 @@
     const classifier = await loadClassifier();
     const whole = { x: 0, y: 0, w: W, h: H };
     let scores = await classifyView(classifier, bitmap, whole);
+    stamp('classifier');
     if (core.isBad(scores, o, t)) return UNSAFE();
     const closer = (o.explicit || o.immodest) && !video && !small;
     if (closer) {
@@ -489,6 +564,7 @@
         scores = core.worstScores(scores, await classifyView(classifier, bitmap, view));
         if (core.isBad(scores, o, t)) return UNSAFE();
       }
+      stamp('views');
     }
     const parts = core.wantParts(o);
     const people = core.wantPeople(o);
@@ -515,6 +591,7 @@
     } catch (e) {
       persons = [];
     }
+    stamp('people');
 
     if (lookCloser) {
       const big = persons.filter((p) => core.area(p) < 0.6 && (p.y1 - p.y0) * H >= 90)
@@ -526,6 +603,7 @@
         const rect = { x: g.x0 * W, y: g.y0 * H, w: Math.max(1, (g.x1 - g.x0) * W), h: Math.max(1, (g.y1 - g.y0) * H) };
         if (core.isBad(await classifyView(classifier, bitmap, rect), o, t)) return UNSAFE();
       }
+      stamp('personViews');
     }
     if (!people) return SAFE();
 
@@ -545,12 +623,16 @@
     }
 
     let faces = [];
-    if (!(small && !persons.length)) {
+    // Most pictures show nobody; for them the cheap gate stands in for the full face search.
+    const search = !(small && !persons.length) && (persons.length > 0 || (await mayHaveFaces(src, sw, sh)));
+    if (!persons.length && !small) stamp('faceGate');
+    if (search) {
       try {
         faces = await findFaces(src, fullRect, faceScale(core.faceSide(persons)), t.face, sw, sh);
       } catch (e) {
         faces = [];
       }
+      stamp('faces');
     }
     if (!persons.length && !faces.length) return SAFE();
 
@@ -564,10 +646,12 @@
         // This crop finds nothing.
       }
     }
+    if (lonely.length) stamp('personFaces');
 
     const plan = core.planCovers(core.pairPeople(persons, faces), o, t, small);
     let masks = [];
     if (parts && plan.skinTargets.length) masks = skinMasks(src, sw, sh, plan.skinTargets, o);
+    stamp('skin');
     let partBoxes = [];
     if (o.precise && (parts || persons.length)) {
       try {
@@ -589,7 +673,9 @@
       return { verdict: 'regions', boxes, text: pixels.textAreas(frame, boxes, faces, C.TEXT_CELL) };
     }
     if (small || req.noCache === true || share > 0.72) return UNSAFE();
-    return { verdict: 'regions', image: render(bitmap, plan.covers, partBoxes, masks) };
+    const image = render(bitmap, plan.covers, partBoxes, masks);
+    stamp('render');
+    return { verdict: 'regions', image };
   }
 
   // --- reading pictures ------------------------------------------------------------------
@@ -751,6 +837,15 @@
         } finally {
           input.dispose();
         }
+      }));
+      tasks.push(loadFaceGate().then(async (net) => {
+        const input = tf.zeros([C.FACE_QUICK_SIDE, C.FACE_QUICK_SIDE, 3], 'int32');
+        try {
+          await faceapi.detectAllFaces(input, new faceapi.TinyFaceDetectorOptions({ inputSize: C.FACE_QUICK_SIDE, scoreThreshold: 0.9 }));
+        } finally {
+          input.dispose();
+        }
+        return net;
       }));
       tasks.push(loadFaceNets().then(async () => {
         const input = tf.zeros([64, 64, 3], 'int32');

@@ -121,10 +121,10 @@ function vxMakeExtras() {
     @media (prefers-reduced-motion: reduce) { .card { animation: none; } }`;
 
   let cardEl = null;
-  function showCard(title, line, tone) {
+  function showCard(tag, title, line, tone) {
     try {
       if (cardEl) cardEl.remove();
-      const host = doc.createElement('vx-word-notice');
+      const host = doc.createElement(tag);
       pin(host, { position: 'fixed', top: '18px', left: '50%', transform: 'translateX(-50%)', 'z-index': '2147483647',
         'pointer-events': 'none', display: 'block', width: 'max-content', 'max-width': 'min(440px, 92vw)', margin: '0',
         padding: '0', border: '0', background: 'none' });
@@ -182,7 +182,8 @@ function vxMakeExtras() {
       lastReport = now;
       tell({ kind: 'word' });
     }
-    showCard('That word is not allowed', 'Mirevo removed it. Guard your tongue as you guard your gaze.', 'alert');
+    showCard('vx-word-notice', 'That word is not allowed', 'Mirevo removed it. Guard your tongue as you guard your gaze.',
+      'alert');
   }
 
   function cleanTextNodes(root) {
@@ -288,20 +289,23 @@ function vxMakeExtras() {
   // a page of thousands of paragraphs, or one that keeps adding text, never waits on it.
 
   const SKIP = new Set(['script', 'style', 'noscript', 'textarea', 'input', 'code', 'pre', 'kbd', 'samp', 'vx-reader',
-    'vx-word-notice', 'template']);
+    'vx-word-notice', 'vx-notice', 'template']);
   const SKIP_SELECTOR = 'script, style, noscript, textarea, input, code, pre, kbd, samp, vx-reader, template';
   const SLICE_MS = 8;
   const BATCH_MS = 200;
-  // More pending changes than this in one batch: walk the body once instead.
-  const FLOOD = 2000;
+  // More added nodes than this waiting at once: walk the body once instead of holding on
+  // to them all.
+  const FLOOD = 100000;
 
   let maskOn = false;
   let maskObserver = null;
-  let batch = new Set();
+  let batch = new Set(); // changed text nodes, and the lists of added nodes of a batch
+  let batchNodes = 0;
   let batchFlood = false;
   let batchTimer = 0;
-  const queue = [];
-  const queued = new Set();
+  // What waits to be masked, in order of arrival: elements and text nodes, and lists of
+  // added nodes ({ list, next }) that are read a slice at a time, never all in one task.
+  const queue = new Set();
   let walk = null; // { root, node, restarts }
   let sliceTimer = 0;
 
@@ -321,7 +325,7 @@ function vxMakeExtras() {
 
   function maskTextNode(n) {
     const text = n.data;
-    if (text.length < 2 || !vxWordsImpl().maskable(text)) return;
+    if (text.length < 2) return;
     const masked = vxMaskText(text);
     if (masked !== text) n.data = masked;
   }
@@ -336,9 +340,7 @@ function vxMakeExtras() {
   }
 
   function enqueue(node) {
-    if (queued.has(node)) return;
-    queued.add(node);
-    queue.push(node);
+    queue.add(node);
     if (!sliceTimer) sliceTimer = later(runSlice, 0);
   }
 
@@ -348,9 +350,18 @@ function vxMakeExtras() {
     const end = clock() + SLICE_MS;
     while (clock() < end) {
       if (!walk) {
-        const root = queue.shift();
-        if (!root) break;
-        queued.delete(root);
+        const first = queue.values().next();
+        if (first.done) break;
+        const root = first.value;
+        if (root.list) {
+          for (let k = 0; k < 64 && root.next < root.list.length; k++) {
+            const n = root.list[root.next++];
+            if (n.nodeType === 1 || n.nodeType === 3) queue.add(n);
+          }
+          if (root.next >= root.list.length) queue.delete(root);
+          continue;
+        }
+        queue.delete(root);
         if (!root.isConnected || insideSkipped(root)) continue;
         if (root.nodeType === 3) { maskTextNode(root); continue; }
         walk = { root, node: root, restarts: 0 };
@@ -360,7 +371,7 @@ function vxMakeExtras() {
         if (walk.restarts++ >= 3 || !walk.root.isConnected) { walk = null; continue; }
         walk.node = walk.root;
       }
-      for (let k = 0; k < 48 && walk.node; k++) {
+      for (let k = 0; k < 16 && walk.node; k++) {
         const n = walk.node;
         let skip = false;
         if (n.nodeType === 1) skip = n !== walk.root && skipElement(n);
@@ -372,18 +383,24 @@ function vxMakeExtras() {
     // The records of our own rewrites: nothing of the page's can be among them, since
     // its changes were delivered before this task began.
     if (maskObserver) maskObserver.takeRecords();
-    if (walk || queue.length) sliceTimer = later(runSlice, 0);
+    if (walk || queue.size) sliceTimer = later(runSlice, 0);
   }
 
+  // Kept short: it runs for every change the page makes.
   function onMutations(records) {
-    if (!maskOn) return;
+    if (!maskOn || batchFlood) return;
     for (const r of records) {
       if (r.type === 'characterData') {
-        if (!batchFlood) batch.add(r.target);
-      } else {
-        for (const n of r.addedNodes) if (!batchFlood && (n.nodeType === 1 || n.nodeType === 3)) batch.add(n);
+        batch.add(r.target);
+        batchNodes++;
+      } else if (r.addedNodes.length) {
+        batch.add({ list: r.addedNodes, next: 0 });
+        batchNodes += r.addedNodes.length;
       }
-      if (batch.size > FLOOD) { batch.clear(); batchFlood = true; }
+    }
+    if (batchNodes > FLOOD) {
+      batchFlood = true;
+      batch = new Set();
     }
     if (!batchTimer && (batch.size || batchFlood)) batchTimer = later(flushBatch, BATCH_MS);
   }
@@ -391,15 +408,11 @@ function vxMakeExtras() {
   function flushBatch() {
     batchTimer = 0;
     if (!maskOn) return;
-    if (batchFlood) {
-      batchFlood = false;
-      batch.clear();
-      if (doc.body) enqueue(doc.body);
-      return;
-    }
-    const nodes = batch;
+    const items = batchFlood && doc.body ? [doc.body] : batch;
     batch = new Set();
-    for (const n of nodes) if (n.isConnected) enqueue(n);
+    batchNodes = 0;
+    batchFlood = false;
+    for (const item of items) enqueue(item);
   }
 
   function startMask() {
@@ -407,7 +420,8 @@ function vxMakeExtras() {
     maskOn = true;
     whenBody(guard(() => {
       if (!maskOn || maskObserver) return;
-      enqueue(doc.body);
+      // The word lists are built in a task of their own, before the first slice.
+      later(() => { vxWordsImpl(); if (maskOn) enqueue(doc.body); }, 0);
       maskObserver = new MutationObserver(guard(onMutations));
       maskObserver.observe(doc.documentElement, { childList: true, subtree: true, characterData: true });
     }));
@@ -420,9 +434,9 @@ function vxMakeExtras() {
     clearTimeout(sliceTimer);
     batchTimer = sliceTimer = 0;
     batch = new Set();
+    batchNodes = 0;
     batchFlood = false;
-    queue.length = 0;
-    queued.clear();
+    queue.clear();
     walk = null;
   }
 
@@ -435,7 +449,8 @@ function vxMakeExtras() {
   const HARAM = /\b(?:pork|lard|bacon|ham\s+hock|gelatine?|pepperoni|wine|beer|rum|vodka|whiske?y|brandy|liqueur|carmine|e120|e441)\b/gi;
   const TEXT_CAP = 300000;
   const DATA_CAP = 60000;
-  const NO_TEXT = new Set(['script', 'style', 'noscript', 'template', 'textarea', 'vx-reader', 'vx-word-notice']);
+  const NO_TEXT = new Set(['script', 'style', 'noscript', 'template', 'textarea', 'vx-reader', 'vx-word-notice',
+    'vx-notice']);
   let halalDone = false;
 
   // The text a reader would find in an element, without scripts and styles, up to a cap.
@@ -721,11 +736,11 @@ function vxMakeExtras() {
     const video = largestVideo();
     if (!video) return false;
     if (!pipSupported()) {
-      showCard('Picture-in-picture', 'This browser cannot play videos in a floating window.', 'info');
+      showCard('vx-notice', 'Picture-in-picture', 'This browser cannot play videos in a floating window.', 'info');
       return true;
     }
     if (!pipAllowed(video)) {
-      showCard('Picture-in-picture', 'This video can float once its pictures have been checked.', 'info');
+      showCard('vx-notice', 'Picture-in-picture', 'This video can float once its pictures have been checked.', 'info');
       return true;
     }
     Promise.resolve(video.requestPictureInPicture()).catch(() => {});

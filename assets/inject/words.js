@@ -10,7 +10,9 @@
  * symbols mapped, accents and fancy letter forms folded), against whole-word patterns with
  * closed lists of endings, so innocent words that merely contain a listed stem
  * (Scunthorpe, cocktail, shiitake) never match. Bangla, Arabic, Hindi and Urdu words are
- * matched on normalised text with whole-word boundaries of their own scripts. */
+ * matched as whole words of their own scripts (no \b, which knows only ASCII letters), with
+ * each letter's interchangeable spellings, nukta signs, harakat, tatweel and zero-width
+ * characters allowed, so Unicode's composed and decomposed forms both match. */
 function vxWordsImpl() {
   // Built on first use: most frames never judge a word, and the page script may call in
   // before the line that pastes this file has run.
@@ -22,6 +24,8 @@ function vxMakeWords() {
 
   // ---------------------------------------------------------------------------------------
   // Latin: the typed-word patterns, tested against a word already reduced to a–z.
+
+  const escapeRe = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
   // Every letter may be repeated ("fuuuck"): "abc" -> "a+b+c+".
   const rep = (s) => s.replace(/[a-z]/g, '$&+');
@@ -65,33 +69,35 @@ function vxMakeWords() {
   const PLAIN_LIST = any(PLAIN) + 's?';
 
   // Romanised Hindi, Urdu, Bangla and Arabic abuse, as people type it in Latin letters.
-  // Written for the reduced word (so "ph" is already "f"); the same sources also serve the
-  // page-text mask, where "ph" is still "ph". Left out on purpose because an innocent
-  // reading is common: chod/chodo/choda (romanised "leave it"), lund (a Swedish town),
-  // lauda (a surname), randi (a given name), gand (Ghent), gashti (patrol), khanki (a place).
+  // Written for the reduced word (so "ph" is already "f"); the same patterns also serve the
+  // page-text mask, where "ph" is still "ph". Each comes with the head that every plain
+  // spelling of it begins with, for the page-text prefilter below. Left out on purpose
+  // because an innocent reading is common: chod/chodo/choda (romanised "leave it"), lund (a
+  // Swedish town), lauda (a surname), randi (a given name), gand (Ghent), gashti (patrol),
+  // khanki (a place), harami (thief in Arabic).
   const ROMANISED = [
-    'm+a+d+h*[ae]+r+c+h+o+[dt]+',
-    'b+(?:h+|a+h+|e+h+)?[ea]+n+c+h+o+[dt]+',
-    'c+h+(?:u+|o+)t+i+y*(?:a+|e+|a+p+a+)',
-    'b+h+o+s+a*d+(?:i+|a+|e+)(?:k+e+|w+a+l+[ae]+)?',
-    'g+a+a+n+d+u*', 'g+a+n+d+u+',
-    'l+[ao]+[wv]+d+[aey]+',
-    'r+a+n+d+i+(?:b+a+a*z+|k+h+a+n+a+)',
-    'b+h+a+[dr]+w+[aei]+',
-    'c+h+u+d+a+i+',
-    'j+h+a+a*t+u+',
-    'h+a+r+a+a*m+[zj]+a+a*d+[aeiy]+',
-    'c+h+h*i+n+a+a*l+',
-    '(?:p+h+|f+)u+d+d*i+',
-    'k+h+a+n+k+i+r+',
-    'b+o+k+a+c+h+o+d+a+',
-    'c+h+u+[dt]+m+a+r+a+n+i+',
-    's+h+a+r+m+[ou]+u*t+[ae]+h*', 'c+h+a+r+m+o+u*t+a+',
-    'k+[ou]+s+s*[ou]+m+m*[ae]*k+',
+    ['m+a+d+h*[ae]+r+c+h+o+[dt]+', 'madh?[ae]rcho'],
+    ['b+(?:h+|a+h+|e+h+)?[ea]+n+c+h+o+[dt]+', 'b(?:h|ah|eh)?[ea]ncho'],
+    ['c+h+(?:u+|o+)t+i+y*(?:a+|e+|a+p+a+)', 'ch(?:u|oo?)ti'],
+    ['b+h+o+s+a*d+(?:i+|a+|e+)(?:k+e+|w+a+l+[ae]+)?', 'bhosa?d'],
+    ['g+a+a+n+d+u*', 'gaand'], ['g+a+n+d+u+', 'gandu'],
+    ['l+[ao]+[wv]+d+[ae]+', 'l[ao][wv]d'],
+    ['r+a+n+d+i+(?:b+a+a*z+|k+h+a+n+a+)', 'randi(?:b|kh)'],
+    ['b+h+a+[dr]+w+[aei]+', 'bha[dr]w'],
+    ['c+h+u+d+a+i+', 'chudai'],
+    ['j+h+a+a*t+u+', 'jhaa?tu'],
+    ['h+a+r+a+a*m+[zj]+a+a*d+[aeiy]+', 'haraa?m[zj]'],
+    ['c+h+h*i+n+a+a*l+', 'chh?inaa?l'],
+    ['(?:p+h+|f+)u+d+d*i+', '(?:ph|f)udd?i'],
+    ['k+h+a+n+k+i+r+', 'khankir'],
+    ['b+o+k+a+c+h+o+d+a+', 'bokachod'],
+    ['c+h+u+[dt]+m+a+r+a+n+i+', 'chu[dt]marani'],
+    ['s+h+a+r+m+[ou]+u*t+[ae]+h*', 'sharm[ou]'], ['c+h+a+r+m+o+u*t+a+', 'charmo'],
+    ['k+[ou]+s+s*[ou]+m+m*[ae]*k+', 'k[ou]ss?[ou]m'],
   ];
 
   const TYPED = new RegExp('^(?:' + FAMILIES.concat([XXX, X_SITES, PLAIN_LIST]).join('|') + ')$');
-  const TYPED_ROMANISED = new RegExp('^(?:' + ROMANISED.join('|') + ')$');
+  const TYPED_ROMANISED = new RegExp('^(?:' + ROMANISED.map((r) => r[0]).join('|') + ')$');
 
   // The page-text mask matches plain spellings only, between word boundaries (Scunthorpe,
   // Matsushita). Stems that no innocent word begins with may run on; the others take a
@@ -104,8 +110,13 @@ function vxMakeWords() {
     '(?:bull|horse|dip)?shit(?:s|e|ty|tier|tiest|ting|ted|ter|ters|head|heads|hole|holes|face|faces|load|loads|storm|show)?',
     '(?:ass|arse|dick)(?:hole|head|wipe|face)s?',
   ];
-  const LATIN_MASK = new RegExp('\\b(?:' + MASK_ALTS.concat(ROMANISED).join('|') + ')\\b', 'gi');
-  const LATIN_TEST = new RegExp(LATIN_MASK.source, 'i');
+  const ENGLISH_MASK = new RegExp('\\b(?:' + MASK_ALTS.join('|') + ')\\b', 'gi');
+  const ROMANISED_MASK = new RegExp('\\b(?:' + ROMANISED.map((r) => r[0]).join('|') + ')\\b', 'gi');
+  // The head of every match: engines run a short list like this over a page many times
+  // faster than the whole expression, which then runs only on text where it hits. Plain
+  // spellings only (letters not repeated), as for the mask itself.
+  const ENGLISH_HEAD = /\b(?:fu+ck|motherfuck|whore|nigg|cunt|bitch|slut|(?:bull|horse|dip)?shit|(?:ass|arse|dick)(?:hole|head|wipe|face))/i;
+  const ROMANISED_HEAD = new RegExp('\\b(?:' + ROMANISED.map((r) => r[1]).join('|') + ')', 'i');
 
   // Look-alike characters typed in place of letters.
   const LOOK = { '0': 'o', '1': 'i', '!': 'i', '|': 'i', '3': 'e', '4': 'a', '@': 'a', '5': 's', '$': 's', '7': 't',
@@ -121,8 +132,8 @@ function vxMakeWords() {
   function latinFold(word) {
     let s = String(word == null ? '' : word).toLowerCase();
     if (/[^\x00-\x7f]/.test(s)) {
+      s = s.normalize('NFKD').replace(/[\u0300-\u036f]/g, '').toLowerCase();
       if (/[a-z]/.test(s)) s = s.replace(HOMOGLYPH_RE, (c) => HOMOGLYPH[c]);
-      s = s.normalize('NFKD').replace(/[\u0300-\u036f]/g, '');
     }
     return s;
   }
@@ -140,47 +151,67 @@ function vxMakeWords() {
   // ---------------------------------------------------------------------------------------
   // Bangla, Arabic, Hindi and Urdu.
 
-  // Folds applied to page text and to the lists alike. One character for one, so offsets in
-  // the folded text are offsets in the page's text.
-  const FOLD = {
-    // Arabic: alef with hamza or madda, teh marbuta, alef maqsura, hamza seats.
-    'أ': 'ا', 'إ': 'ا', 'آ': 'ا', 'ٱ': 'ا', 'ة': 'ه', 'ى': 'ي', 'ؤ': 'و', 'ئ': 'ي',
-    // Urdu spellings of heh that people type interchangeably.
-    'ھ': 'ه', 'ہ': 'ه', 'ۃ': 'ه', 'ۂ': 'ه',
-    // Devanagari letters with nukta (their decomposed nukta is dropped below), candrabindu.
-    '\u0958': 'क', '\u0959': 'ख', '\u095a': 'ग', '\u095b': 'ज', '\u095c': 'ड', '\u095d': 'ढ', '\u095e': 'फ',
-    '\u095f': 'य', 'ँ': 'ं',
-    // Bangla letters with nukta.
-    '\u09dc': 'ড', '\u09dd': 'ঢ', '\u09df': 'য',
-  };
-  const FOLD_RE = /[أإآٱةىؤئھہۃۂ\u0958-\u095fँ\u09dc\u09dd\u09df]/g;
-  // Dropped: Arabic harakat, Quranic marks and tatweel, Indic nukta signs, zero-width
-  // joiners and spaces, direction marks, soft hyphens, combining accents. A decomposed
-  // Bangla o or au vowel sign (two parts) is joined into its single-character form.
-  const DROP = '\\u064b-\\u065f\\u0670\\u0640\\u06d6-\\u06dc\\u06df-\\u06e4\\u06e7\\u06e8\\u06ea-\\u06ed' +
-    '\\u093c\\u09bc\\u200b-\\u200f\\u2060\\ufeff\\u00ad\\u0300-\\u036f';
-  const DROP_CHAR = new RegExp('[' + DROP + ']');
-  const NEEDS_SLOW = new RegExp('[' + DROP + ']|\\u09c7[\\u09be\\u09d7]');
+  // Spellings of one letter that people use interchangeably, each folded to the first
+  // of its row: Arabic alef with hamza or madda, teh marbuta and the Urdu hehs, alef
+  // maqsura and hamza seats; Devanagari and Bangla letters written with their nukta in one
+  // character; candrabindu for anusvara.
+  const SAME = ['اأإآٱ', 'هةھہۃۂ', 'يىئ', 'وؤ', 'क\u0958', 'ख\u0959', 'ग\u095a', 'ज\u095b', 'ड\u095c', 'ढ\u095d',
+    'फ\u095e', 'य\u095f', 'ंँ', 'ড\u09dc', 'ঢ\u09dd', 'য\u09df'];
   const SCRIPTS = /[\u0600-\u06ff\u0900-\u09ff]/;
 
-  // Returns the folded text and, when characters were dropped, the map from each folded
-  // index to its index in the original text (null when the two line up one for one).
-  function foldScript(text) {
-    const folded = text.replace(FOLD_RE, (c) => FOLD[c]);
-    if (!NEEDS_SLOW.test(folded)) return { text: folded, map: null };
+  // What each character from U+0600 to U+09FF is to a word: 0 a break between words, 1 a
+  // letter or vowel sign (FOLDED holds the code it counts as), 2 ignorable, 3 a digit (part
+  // of the word, so the word is no listed one). A table, because every character of every
+  // page in these scripts passes through it. Everything in these blocks is a letter or sign
+  // but for the ranges below (from Unicode's categories; unassigned points count as letters,
+  // which no listed word contains).
+  const BASE = 0x600;
+  const KIND = new Uint8Array(0xa00 - BASE).fill(1);
+  const FOLDED = new Uint16Array(0xa00 - BASE);
+  for (const [from, to, kind] of [
+    // Arabic: number signs, punctuation and symbols; digits; tatweel, harakat, Quranic marks.
+    [0x600, 0x60f, 0], [0x61b, 0x61f, 0], [0x66a, 0x66d, 0], [0x6d4, 0x6d4, 0], [0x6dd, 0x6de, 0], [0x6e9, 0x6e9, 0],
+    [0x6fd, 0x6fe, 0], [0x660, 0x669, 3], [0x6f0, 0x6f9, 3], [0x640, 0x640, 2], [0x64b, 0x65f, 2], [0x670, 0x670, 2],
+    [0x6d6, 0x6dc, 2], [0x6df, 0x6e4, 2], [0x6e7, 0x6e8, 2], [0x6ea, 0x6ed, 2],
+    // Devanagari: dandas, abbreviation sign; digits; nukta.
+    [0x964, 0x965, 0], [0x970, 0x970, 0], [0x966, 0x96f, 3], [0x93c, 0x93c, 2],
+    // Bangla: currency signs and symbols; digits and currency numerators; nukta.
+    [0x9f2, 0x9f3, 0], [0x9fa, 0x9fb, 0], [0x9fd, 0x9fd, 0], [0x9e6, 0x9ef, 3], [0x9f4, 0x9f9, 3], [0x9bc, 0x9bc, 2],
+  ]) KIND.fill(kind, from - BASE, to - BASE + 1);
+  for (let c = BASE; c < 0xa00; c++) FOLDED[c - BASE] = c;
+  for (const row of SAME) for (const ch of row) FOLDED[ch.charCodeAt(0) - BASE] = row.charCodeAt(0);
+  const WORD_CHAR = /[\p{L}\p{M}\p{N}]/u;
+
+  // 0 break, 1 letter of these scripts, 2 ignorable, 3 any other letter, mark or digit.
+  // Ignorable characters sit inside a word without changing it: tatweel, harakat and nukta
+  // signs (in the table), zero-width spaces and joiners, direction marks, soft hyphens,
+  // combining accents.
+  function kindOf(c) {
+    if (c >= BASE && c < 0xa00) return KIND[c - BASE];
+    if (c < 0x80) return (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122) ? 3 : 0;
+    if ((c >= 0x300 && c <= 0x36f) || (c >= 0x200b && c <= 0x200f) || c === 0x2060 || c === 0xfeff || c === 0xad) return 2;
+    return WORD_CHAR.test(String.fromCharCode(c)) ? 3 : 0;
+  }
+
+  // The letters of a word as the matcher counts them, as a string: spellings folded,
+  // ignorable characters left out, a Bangla o or au vowel sign typed in two parts joined.
+  const fromCode = String.fromCharCode;
+  function foldKey(text, from, to) {
     let out = '';
-    const map = [];
-    for (let i = 0; i < folded.length; i++) {
-      const c = folded[i];
-      if (DROP_CHAR.test(c)) continue;
-      if ((c === '\u09be' || c === '\u09d7') && out.endsWith('\u09c7')) {
-        out = out.slice(0, -1) + (c === '\u09be' ? '\u09cb' : '\u09cc');
-        continue;
+    let prev = 0;
+    for (let i = from; i < to; i++) {
+      const c = text.charCodeAt(i);
+      if (c < BASE || c >= 0xa00 || KIND[c - BASE] !== 1) continue;
+      const f = FOLDED[c - BASE];
+      if ((f === 0x9be || f === 0x9d7) && prev === 0x9c7) {
+        prev = f === 0x9be ? 0x9cb : 0x9cc;
+        out = out.slice(0, -1) + fromCode(prev);
+      } else {
+        prev = f;
+        out += fromCode(f);
       }
-      out += c;
-      map.push(i);
     }
-    return { text: out, map };
+    return out;
   }
 
   // Each group: optional attached prefixes, the words, optional attached suffixes.
@@ -211,17 +242,83 @@ function vxMakeWords() {
       'মাদারচোদ', 'খানকি', 'খানকী', 'মাগি', 'মাগী', 'গুদ', 'ধোন', 'বাঁড়া', 'হারামজাদা', 'হারামজাদি'] },
   ];
 
-  const escapeRe = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-  const alt = (list) => list.map((w) => escapeRe(foldScript(w.normalize('NFC')).text))
-    .sort((a, b) => b.length - a.length).join('|');
-  const SCRIPT_SOURCE = '(?<![\\p{L}\\p{M}\\p{N}])(?:' + SCRIPT_GROUPS.map((g) =>
-    (g.pre.length ? '(?:' + alt(g.pre) + ')?' : '') + '(?:' + alt(g.words) + ')' +
-    (g.suf.length ? '(?:' + alt(g.suf) + ')?' : '')).join('|') + ')(?![\\p{L}\\p{M}\\p{N}])';
-  const SCRIPT_MASK = new RegExp(SCRIPT_SOURCE, 'gu');
-  const SCRIPT_TEST = new RegExp(SCRIPT_SOURCE, 'u');
+  // Every listed form, with each of its group's prefixes and endings, by its folded letters,
+  // and a hash of those letters: nearly every word of a page is turned away on its hash,
+  // computed as the text is read, before any string is built.
+  // Built the first time a text in these scripts is read: most pages never hold one.
+  let KEYS = null;
+  let HASHES = null;
+  let longest = 0;
+  // Kept to 30 bits so the engine holds every hash as a small integer, never a boxed number.
+  const imul = Math.imul;
+  const step = (h, code) => (imul(h, 31) + code) & 0x3fffffff;
+  function buildKeys() {
+    KEYS = new Set();
+    HASHES = new Set();
+    for (const g of SCRIPT_GROUPS) {
+      for (const pre of [''].concat(g.pre)) {
+        for (const w of g.words) {
+          for (const suf of [''].concat(g.suf)) {
+            const form = pre + w + suf; // composed or not: the fold reads both alike
+            const key = foldKey(form, 0, form.length);
+            KEYS.add(key);
+            let h = 0;
+            for (let i = 0; i < key.length; i++) h = step(h, key.charCodeAt(i));
+            HASHES.add(h);
+            longest = Math.max(longest, key.length);
+          }
+        }
+      }
+    }
+  }
+
+  // Calls `hit(start, end)` for each listed word in the text, a whole word of its script
+  // (no letter, mark or digit of any script touching it); stops when `hit` returns true.
+  function eachScriptWord(text, hit) {
+    if (!KEYS) buildKeys();
+    let start = -1;
+    let foreign = false;
+    let letters = 0;
+    let hash = 0;
+    let before = 0; // the hash before the last letter, to take that letter back
+    let prev = 0;
+    const n = text.length;
+    for (let i = 0; i <= n; i++) {
+      const c = i < n ? text.charCodeAt(i) : 32;
+      const kind = c >= BASE && c < 0xa00 ? KIND[c - BASE] : kindOf(c);
+      if (kind !== 0) {
+        if (start < 0) { start = i; foreign = false; letters = 0; hash = 0; prev = 0; }
+        if (kind === 3) {
+          foreign = true;
+        } else if (kind === 1) {
+          let f = FOLDED[c - BASE];
+          if ((f === 0x9be || f === 0x9d7) && prev === 0x9c7) {
+            f = f === 0x9be ? 0x9cb : 0x9cc;
+            hash = step(before, f);
+          } else {
+            before = hash;
+            hash = step(hash, f);
+            letters++;
+          }
+          prev = f;
+        }
+        continue;
+      }
+      if (start < 0) continue;
+      if (!foreign && letters >= 2 && letters <= longest && HASHES.has(hash) && KEYS.has(foldKey(text, start, i)) &&
+        hit(start, i)) return;
+      start = -1;
+    }
+  }
+
+  function hasScriptWord(text) {
+    let found = false;
+    eachScriptWord(text, () => (found = true));
+    return found;
+  }
 
   function scriptBad(word) {
-    return SCRIPTS.test(word) && SCRIPT_TEST.test(foldScript(word).text);
+    return SCRIPTS.test(word) && hasScriptWord(word);
   }
 
   // ---------------------------------------------------------------------------------------
@@ -260,6 +357,19 @@ function vxMakeWords() {
 
   const PIECE_SPLIT = /[-_/.,;:?()"'&=#]+/;
 
+  // A field is judged again on every keystroke, so the verdict on each word is kept for
+  // the next time (the matcher is a pure function of the word).
+  const verdicts = new Map();
+  function badTypedWord(w) {
+    let v = verdicts.get(w);
+    if (v === undefined) {
+      v = badWord(w) || (PIECE_SPLIT.test(w) && badPieces(w.split(PIECE_SPLIT)));
+      if (verdicts.size >= 5000) verdicts.clear();
+      verdicts.set(w, v);
+    }
+    return v;
+  }
+
   function badTyped(text, partial) {
     const s = String(text == null ? '' : text);
     const words = s.split(/\s+/).filter(Boolean);
@@ -267,7 +377,7 @@ function vxMakeWords() {
     const found = [];
     for (let i = 0; i < words.length; i++) {
       const w = words[i];
-      if (badWord(w) || badPieces(w.split(PIECE_SPLIT))) {
+      if (badTypedWord(w)) {
         found.push(w);
         continue;
       }
@@ -302,35 +412,25 @@ function vxMakeWords() {
   }
 
   function maskScripts(text) {
-    const f = foldScript(text);
-    if (!SCRIPT_TEST.test(f.text)) return text;
-    let out = '';
+    const out = [];
     let last = 0;
-    SCRIPT_MASK.lastIndex = 0;
-    let m;
-    while ((m = SCRIPT_MASK.exec(f.text))) {
-      const start = f.map ? f.map[m.index] : m.index;
-      const endF = m.index + m[0].length;
-      const end = f.map ? (endF < f.map.length ? f.map[endF] : text.length) : endF;
-      out += text.slice(last, start) + starred(text.slice(start, end));
+    eachScriptWord(text, (start, end) => {
+      out.push(text.slice(last, start), starred(text.slice(start, end)));
       last = end;
-    }
-    return out + text.slice(last);
+      return false;
+    });
+    return last === 0 ? text : out.join('') + text.slice(last);
   }
 
   function maskText(text) {
     let s = String(text == null ? '' : text);
-    if (LATIN_TEST.test(s)) s = s.replace(LATIN_MASK, starred);
+    if (ENGLISH_HEAD.test(s)) s = s.replace(ENGLISH_MASK, starred);
+    if (ROMANISED_HEAD.test(s)) s = s.replace(ROMANISED_MASK, starred);
     if (SCRIPTS.test(s)) s = maskScripts(s);
     return s;
   }
 
-  // Cheap test for the page walk: is there anything to mask in this text at all?
-  function maskable(text) {
-    return LATIN_TEST.test(text) || (SCRIPTS.test(text) && SCRIPT_TEST.test(foldScript(text).text));
-  }
-
-  return { plainWord, badWord, badPieces, badTyped, cleanTyped, maskText, maskable };
+  return { plainWord, badWord, badPieces, badTyped, cleanTyped, maskText };
 }
 
 function vxPlainWord(word) { return vxWordsImpl().plainWord(word); }

@@ -357,12 +357,16 @@
   let verseAt = 0;
   let quran = null;
 
+  // Only what changed is written: the verse box is a live region, and the Arabic arriving late
+  // should not make a screen reader read the same meaning twice.
+  const setText = (el, text) => { if (el.textContent !== text) el.textContent = text; };
+
   function paintVerse() {
     const ref = verses[verseAt];
-    $('verseText').textContent = '“' + t(VERSES[ref]) + '”';
-    $('verseRef').textContent = t('Qur’an') + ' ' + digits(ref);
+    setText($('verseText'), '“' + t(VERSES[ref]) + '”');
+    setText($('verseRef'), t('Qur’an') + ' ' + digits(ref));
     const ar = arabicOf(quran, ref);
-    $('verseAr').textContent = ar;
+    setText($('verseAr'), ar);
     $('verseAr').hidden = !ar;
   }
 

@@ -21,9 +21,10 @@
     makkah: { name: 'Umm al-Qura University, Makkah', fajr: 18.5, ishaMin: 90 },
     karachi: { name: 'University of Islamic Sciences, Karachi', fajr: 18, isha: 18 },
     tehran: { name: 'Institute of Geophysics, Tehran', fajr: 17.7, isha: 14, maghrib: 4.5 },
-    // Kemenag's ihtiyat: two minutes on each time, away from sunrise, rounded up.
+    // Kemenag's ihtiyat: about two minutes after each time and before sunrise, rounded up to the
+    // minute; its published tables come out three minutes after noon and sunset.
     jakarta: { name: 'Kemenag (Indonesia)', fajr: 20, isha: 18, adjust: { fajr: 2, sunrise: -2, dhuhr: 3, asr: 2, maghrib: 3, isha: 2 } },
-    // Diyanet's temkin.
+    // Diyanet's temkin, as in its published imsakiye.
     turkey: { name: 'Diyanet (Turkey)', fajr: 18, isha: 17, adjust: { sunrise: -7, dhuhr: 5, asr: 4, maghrib: 7 } },
     gulf: { name: 'Gulf Region', fajr: 19.5, ishaMin: 90 },
     dubai: { name: 'Dubai (GAIAE)', fajr: 18.2, isha: 18.2 },

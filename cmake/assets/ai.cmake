@@ -16,6 +16,8 @@ set(MIREVO_AI_FILES
   models/face/ssd_mobilenetv1_model.bin
   models/face/age_gender_model-weights_manifest.json
   models/face/age_gender_model.bin
+  models/face/tiny_face_detector_model-weights_manifest.json
+  models/face/tiny_face_detector_model.bin
   models/person/model.json
   models/person/group1-shard1of1)
 set(MIREVO_AI_OUTPUTS "")

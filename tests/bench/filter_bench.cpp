@@ -8,6 +8,7 @@
 
 #include "core/assets/asset_tree.h"
 #include "core/filter/rule_check.h"
+#include "core/filter/search_terms.h"
 #include "core/protect/navigation_check.h"
 #include "platform/urlparse/jsc_url_parser.h"
 
@@ -29,6 +30,7 @@ struct Workload {
   std::vector<std::string> hosts;  // as the URL parser gives them
   std::vector<std::string> urls;
   std::vector<url::Url> parsed;
+  std::vector<std::string> carrying;  // allowed addresses that each carry two more
 };
 
 // A mix like real browsing: mostly ordinary sites and their subdomains, some listed sites,
@@ -71,6 +73,10 @@ Workload makeWorkload(bool synthetic) {
     w.urls.push_back(i % 8 == 0 ? "https://www.google.com/search?q=" + randomLabel(rng) + "+recipes&safe=active"
                                 : "https://" + host + "/articles/" + randomLabel(rng) + "?id=" + std::to_string(i));
     w.parsed.push_back(*platform::canonicalUrlParser().parse(w.urls.back()));
+    // An archive copy of an ordinary page, reached through a translator: the archive in the
+    // query, encoded once, the page in the archive's path, encoded twice.
+    w.carrying.push_back("https://translate.google.com/translate?sl=auto&tl=en&u=https%3A%2F%2Fweb.archive.org%2Fweb%2F2020%2F"
+                         "https%253A%252F%252Fwww." + randomLabel(rng) + ".com%252Farticles%252F" + randomLabel(rng));
   }
   return w;
 }
@@ -112,6 +118,41 @@ void BM_NavigationCheckText(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_NavigationCheckText)->ArgName("synthetic100k")->Arg(0)->Arg(1);
+
+// The same for an allowed address that carries two others (goal: at most 10 µs).
+void BM_NavigationCheckTwoCarried(benchmark::State& st) {
+  const Workload& w = workload(false);
+  const url::Parser& parser = platform::canonicalUrlParser();
+  std::size_t i = 0;
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(protect::navigationCheck(w.state, w.carrying[i++ & 1023], parser, nullptr));
+  }
+}
+BENCHMARK(BM_NavigationCheckTwoCarried);
+
+// A hostile address of 2 MB full of names that read like hosts: what its bounds cost.
+void BM_NavigationCheckHostile(benchmark::State& st) {
+  const Workload& w = workload(false);
+  std::string address = "https://archive.example/";
+  for (int i = 0; address.size() < 2'000'000; ++i) address += "s" + std::to_string(i) + ".example.com/";
+  const auto parsed = platform::canonicalUrlParser().parse(address);
+  for (auto _ : st) benchmark::DoNotOptimize(protect::navigationCheck(w.state, address, parsed, nullptr));
+}
+BENCHMARK(BM_NavigationCheckHostile)->Unit(benchmark::kMicrosecond);
+
+// The search-term check of one query: ordinary searches (which the disguise reading skips
+// after one pass) and disguised ones.
+void BM_SearchTerms(benchmark::State& st) {
+  static const std::vector<std::string> ordinary = {"cheap flights to london", "how to bake sourdough bread",
+                                                    "weather tomorrow", "python list comprehension",
+                                                    "battle of monte cassino", "mp3 player b12 vitamin"};
+  static const std::vector<std::string> disguised = {"p0rn", "s3x v1de0", "p o r n hub", "n\u00fcde pics",
+                                                     "poooorn", "c4sino online"};
+  const auto& queries = st.range(0) ? disguised : ordinary;
+  std::size_t i = 0;
+  for (auto _ : st) benchmark::DoNotOptimize(filter::queryHasBlockedTerm(queries[i++ % queries.size()], 1));
+}
+BENCHMARK(BM_SearchTerms)->ArgName("disguised")->Arg(0)->Arg(1);
 }  // namespace
 
 namespace {

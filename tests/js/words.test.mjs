@@ -25,7 +25,7 @@ test('obscene words are found however they are disguised', () => {
     // letters spaced by dots or hyphens, and search parameters
     'f.u.c.k', 'f-u-c-k', 's_h_i_t', 'search?q=porn', 'a.s.s.h.o.l.e',
     // accents, full-width and mathematical letters, a Cyrillic letter in a Latin word
-    'fück', 'ｆｕｃｋ', '𝐟𝐮𝐜𝐤', 'fuсk',
+    'fück', 'ｆｕｃｋ', '𝐟𝐮𝐜𝐤', 'fuсk', '𝐟uсk',
     // romanised Hindi, Urdu, Bangla and Arabic
     'madarchod', 'MADERCHOD', 'behenchod', 'bhenchod', 'chutiya', 'chootiye', 'bhosdike', 'gaandu', 'haramzada',
     'phuddi', 'bokachoda', 'khankir', 'sharmouta', 'kosomak',
@@ -51,7 +51,8 @@ const INNOCENT = {
     'cunning', 'Penistone', 'arsenal', 'arsenic', 'xxl', 'f150', 'XXXL', 'xvid', '$5.00', '+1 (555) 010-9999',
     'summa cum laude', 'sextant', 'pussycat', 'kunt', 'grapefruit', 'title', 'Hello world'],
   romanised: ['Lund University', 'Niki Lauda', 'Randi Zuckerberg', 'Gand', 'chutney', 'chodo yaar', 'chhod do',
-    'Khanki Headworks', 'gashti dal', 'bench', 'Ghent'],
+    'Khanki Headworks', 'gashti dal', 'bench', 'Ghent', 'poncho', 'Rancho', 'Lawdy', 'parachute', 'Sharm El Sheikh',
+    'Charmouth', 'charming', 'Gandalf', 'Chinatown', 'madder', 'kosmos'],
   arabic: ['كسر', 'كسوف', 'كسكس', 'زبدة', 'زبون', 'زبيب', 'عرض', 'خراب', 'أخرى', 'خرائط', 'لا وكس ولا شطط', 'لن',
     'نيكولا', 'قحط'],
   persian: ['کسی', 'هیچ کس'],
@@ -117,6 +118,7 @@ test('page text keeps the first letter of a masked word and stars the rest', () 
     ['a nigga', 'a n****'],
     ['bitches and sluts', 'b****** and s****'],
     ['madarchod bol', 'm******** bol'],
+    ['Bhenchod! Chutiya.', 'B*******! C******.'],
     ['يا قحبة', 'يا ق***'],
     ['يا قَحْبَة', 'يا ق******'], // harakat are starred with their letters
     ['كسمك يا', 'ك*** يا'],

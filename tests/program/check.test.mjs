@@ -37,3 +37,32 @@ test('--check follows the settings of the data folder', () => {
     assert.equal(search.decision, 'allow');
   } finally { h.cleanup(); }
 });
+
+test('--check explains addresses inside addresses, look-alike letters and disguised searches', () => {
+  const h = freshHome();
+  try {
+    const cases = [
+      // Blocked and must-pass side by side.
+      ['https://web.archive.org/web/2020/https://www.pornhub.com/', 'block', 'adult',
+        'web.archive.org carries pornhub.com, which is blocked (adult content).'],
+      ['https://web.archive.org/web/2020/https://www.bbc.co.uk/news', 'allow', null,
+        'Allowed: no rule matches web.archive.org, nor bbc.co.uk, which it carries.'],
+      ['https://translate.google.com/translate?u=https%3A%2F%2Fweb.archive.org%2Fweb%2F2020%2Fhttps%253A%252F%252Fxhamster.com',
+        'block', 'adult', 'translate.google.com carries xhamster.com, which is blocked (adult content).'],
+      ['https://github.com/someone/notes/blob/main/xxx.md', 'allow', null,
+        'Allowed: no rule matches github.com, nor xxx.md, which it carries.'],
+      ['https://xn--prnhub-wqf.com/', 'block', 'adult',
+        'xn--prnhub-wqf.com (p\u043ernhub.com) looks like pornhub.com, which is blocked (adult content).'],
+      ['https://xn--e1afmkfd.xn--p1ai/', 'allow', null, 'Allowed: no rule matches xn--e1afmkfd.xn--p1ai.'],
+      ['https://www.google.com/search?q=p0rn', 'block', 'search',
+        'The search is blocked: it holds a harmful search term in disguise ("p0rn" reads as "porn").'],
+      ['https://www.google.com/search?q=monte+cassino&safe=active', 'allow', null, 'Allowed: no rule matches google.com.'],
+    ];
+    const lines = check(h, cases.map((c) => c[0]));
+    assert.equal(lines.length, cases.length);
+    cases.forEach(([input, decision, category, reason], i) => {
+      assert.deepEqual([lines[i].input, lines[i].decision, lines[i].category, lines[i].reason],
+        [input, decision, category, reason]);
+    });
+  } finally { h.cleanup(); }
+});

@@ -11,13 +11,17 @@ const IMPORTS = [
 
 export function transformFaceApi(source) {
   let text = source;
+  const bindings = [];
   for (const [head, tail, value] of IMPORTS) {
     const re = new RegExp(escape(head) + '([A-Za-z_$][\\w$]*)' + escape(tail));
     const m = text.match(re);
     if (!m) throw new Error('import of' + tail.slice(5, -1) + ' not found');
     // The backends are already part of the global engine; only the core namespace is needed.
-    text = text.replace(re, `var ${m[1]}=${value};`);
+    // Imports are bound before any module code runs, so the bindings go first.
+    bindings.push(`var ${m[1]}=${value};`);
+    text = text.replace(re, '');
   }
+  text = bindings.join('') + '\n' + text;
   const exp = text.match(/export\{([^}]*)\};?\s*$/);
   if (!exp) throw new Error('export list not found at the end');
   const members = exp[1].split(',').map((pair) => {

@@ -7,7 +7,7 @@
 //  - face-api rewritten from an ES module that imports TensorFlow.js into a classic script that
 //    uses the page's one global `tf`, so both libraries share one engine and one set of tensors;
 //  - the NSFW classifier, published only as JavaScript with base64 weights, as a layers model;
-//  - the face networks as published;
+//  - the face networks as published (with the tiny detector that gates the full face search);
 //  - the person detector (CenterNet, 80 COCO classes) as a graph model with its weights.
 // The output list is fixed (cmake declares it); a missing input or a package whose layout
 // changed stops the build with a message instead of embedding something half made.
@@ -99,7 +99,7 @@ try {
 }
 
 // --- face networks ---------------------------------------------------------------------
-for (const name of ['ssd_mobilenetv1_model', 'age_gender_model']) {
+for (const name of ['ssd_mobilenetv1_model', 'age_gender_model', 'tiny_face_detector_model']) {
   copy(`@vladmandic/face-api/model/${name}-weights_manifest.json`, `models/face/${name}-weights_manifest.json`);
   copy(`@vladmandic/face-api/model/${name}.bin`, `models/face/${name}.bin`);
 }

@@ -6,6 +6,7 @@
 
 #include "core/filter/host_names.h"
 #include "core/filter/rule_check.h"
+#include "core/filter/search_fold.h"
 #include "core/filter/unicode_text.h"
 #include "core/url/form.h"
 #include "core/url/with_query.h"
@@ -59,18 +60,37 @@ bool hasGoogleLabel(std::string_view host) {
 }
 
 // A term in the same folded form as the queries it is compared with.
-std::string foldedTerm(std::string_view term) {
+std::u32string foldedTerm(std::string_view term) { return foldForSearch(decodeUtf8(term)); }
+
+std::string utf8Of(std::u32string_view text) {
   std::string out;
-  for (char32_t c : foldForSearch(decodeUtf8(term))) appendUtf8(out, c);
+  for (char32_t c : text) appendUtf8(out, c);
   return out;
 }
 
+template <std::size_t N>
+std::vector<std::u32string> foldedAll(const std::array<std::string_view, N>& terms) {
+  std::vector<std::u32string> out;
+  for (auto t : terms) out.push_back(foldedTerm(t));
+  return out;
+}
+
+std::vector<std::string> utf8All(const std::vector<std::u32string>& terms) {
+  std::vector<std::string> out;
+  for (const auto& t : terms) out.push_back(utf8Of(t));
+  return out;
+}
+
+std::vector<std::u32string> joined(std::vector<std::u32string> a, const std::vector<std::u32string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 struct FoldedTerms {
-  std::vector<std::string> adult, gambling;
-  FoldedTerms() {
-    for (auto t : kAdultTerms) adult.push_back(foldedTerm(t));
-    for (auto t : kGamblingTerms) gambling.push_back(foldedTerm(t));
-  }
+  std::vector<std::u32string> adult32 = foldedAll(kAdultTerms), gambling32 = foldedAll(kGamblingTerms);
+  std::vector<std::string> adult = utf8All(adult32), gambling = utf8All(gambling32);
+  // The adult terms, then the gambling terms, as the plain reading checks them.
+  DisguisedTermFinder disguised{joined(adult32, gambling32)};
 };
 
 const FoldedTerms& foldedTerms() {
@@ -78,15 +98,47 @@ const FoldedTerms& foldedTerms() {
   return terms;
 }
 
-bool matchesAny(const std::vector<std::string>& terms, std::string_view padded) {
-  for (const auto& term : terms) {
+// The index of the first term the padded query holds.
+std::optional<std::size_t> firstMatch(const std::vector<std::string>& terms, std::string_view padded) {
+  for (std::size_t i = 0; i < terms.size(); ++i) {
+    const std::string& term = terms[i];
     // A one-word term must equal a whole word and a phrase must occur word for word; with
     // the padding both come down to finding " term ".
     for (std::size_t at = padded.find(term); at != std::string_view::npos; at = padded.find(term, at + 1)) {
-      if (padded[at - 1] == ' ' && at + term.size() < padded.size() && padded[at + term.size()] == ' ') return true;
+      if (padded[at - 1] == ' ' && at + term.size() < padded.size() && padded[at + term.size()] == ' ') return i;
     }
   }
-  return false;
+  return std::nullopt;
+}
+
+std::string paddedWordsOf(std::u32string_view folded) {
+  std::string padded = " ";
+  bool inWord = false;
+  for (char32_t c : folded) {
+    if (isSearchWordChar(c)) {
+      appendUtf8(padded, c);
+      inWord = true;
+    } else if (inWord) {
+      padded += ' ';
+      inWord = false;
+    }
+  }
+  if (inWord) padded += ' ';
+  return padded.size() == 1 ? std::string() : padded;
+}
+
+// foldForSearch, with a short way for the plain ASCII most queries are written in: there it
+// only lower-cases.
+std::u32string foldedQuery(std::string_view query) {
+  for (unsigned char c : query) {
+    if (c >= 0x80) return foldForSearch(decodeUtf8(query));
+  }
+  std::u32string out(query.size(), U'\0');
+  for (std::size_t i = 0; i < query.size(); ++i) {
+    const char c = query[i];
+    out[i] = static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return out;
 }
 
 }  // namespace
@@ -115,33 +167,35 @@ std::optional<std::string> searchQueryOf(const url::Url& parsed) {
   return std::nullopt;
 }
 
-std::string paddedSearchWords(std::string_view query) {
-  std::string padded = " ";
-  bool inWord = false;
-  for (char32_t c : foldForSearch(decodeUtf8(query))) {
-    if (isSearchWordChar(c)) {
-      appendUtf8(padded, c);
-      inWord = true;
-    } else if (inWord) {
-      padded += ' ';
-      inWord = false;
-    }
+std::string paddedSearchWords(std::string_view query) { return paddedWordsOf(foldedQuery(query)); }
+
+std::optional<TermMatch> findBlockedTerm(std::string_view query, int level) {
+  const std::u32string folded = foldedQuery(query);
+  const std::string padded = paddedWordsOf(folded);
+  if (padded.empty()) return std::nullopt;
+  const auto& terms = foldedTerms();
+  if (auto i = firstMatch(terms.adult, padded)) return TermMatch{kAdultTerms[*i], {}};
+  if (level != 0) {
+    if (auto i = firstMatch(terms.gambling, padded)) return TermMatch{kGamblingTerms[*i], {}};
   }
-  if (inWord) padded += ' ';
-  return padded.size() == 1 ? std::string() : padded;
+  const std::size_t limit = level == 0 ? kAdultTerms.size() : kAdultTerms.size() + kGamblingTerms.size();
+  if (auto d = terms.disguised.find(folded, limit)) {
+    const std::string_view term =
+        d->term < kAdultTerms.size() ? kAdultTerms[d->term] : kGamblingTerms[d->term - kAdultTerms.size()];
+    return TermMatch{term, utf8Of(d->written)};
+  }
+  return std::nullopt;
 }
 
-bool queryHasBlockedTerm(std::string_view query, int level) {
-  const std::string padded = paddedSearchWords(query);
-  if (padded.empty()) return false;
-  const auto& terms = foldedTerms();
-  if (matchesAny(terms.adult, padded)) return true;
-  return level != 0 && matchesAny(terms.gambling, padded);
+bool queryHasBlockedTerm(std::string_view query, int level) { return findBlockedTerm(query, level).has_value(); }
+
+std::optional<TermMatch> searchTermMatch(const FilterState& state, const url::Url& url) {
+  const auto query = searchQueryOf(url);
+  return query ? findBlockedTerm(*query, state.settings.level) : std::nullopt;
 }
 
 std::optional<std::string_view> searchTermCheck(const FilterState& state, const url::Url& url) {
-  const auto query = searchQueryOf(url);
-  if (query && queryHasBlockedTerm(*query, state.settings.level)) return kSearch;
+  if (searchTermMatch(state, url)) return kSearch;
   return std::nullopt;
 }
 

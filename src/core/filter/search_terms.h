@@ -30,12 +30,22 @@ std::optional<std::string> searchQueryOf(const url::Url& url);
 // query holds no word.
 std::string paddedSearchWords(std::string_view query);
 
-// True when the search text holds an adult term, or (unless the level is low) a gambling
-// term: a one-word term must equal a word, a phrase must occur word for word.
+// A listed term found in a search text.
+struct TermMatch {
+  std::string_view term;  // the listed term, as the table writes it
+  std::string written;    // the words that spell it in disguise ("p0rn"); "" when written plainly
+};
+
+// The first adult term the search text holds, or else (unless the level is low) the first
+// gambling term: a one-word term must equal a word, a phrase must occur word for word. When
+// the plain reading holds none, the words are read again for disguises (see search_fold.h),
+// which can only add matches.
+std::optional<TermMatch> findBlockedTerm(std::string_view query, int level);
 bool queryHasBlockedTerm(std::string_view query, int level);
 
-// The "search" category when `url` is a search for a blocked term, else nothing. Pure; the
-// caller checks the `blockSearchWords` switch.
+// The term that makes `url` a blocked search, or nothing. Pure; the caller checks the
+// `blockSearchWords` switch. searchTermCheck gives the "search" category for it.
+std::optional<TermMatch> searchTermMatch(const FilterState& state, const url::Url& url);
 std::optional<std::string_view> searchTermCheck(const FilterState& state, const url::Url& url);
 
 }  // namespace mirevo::filter

@@ -1,11 +1,13 @@
 #include "core/protect/address_check.h"
 
+#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 
 #include "core/address/resolve_input.h"
 #include "core/filter/blocked.h"
 #include "core/filter/host_names.h"
+#include "core/filter/inner_address.h"
 #include "core/filter/rule_check.h"
 #include "core/protect/navigation_check.h"
 
@@ -31,10 +33,47 @@ std::string hostOrAddress(const std::optional<url::Url>& parsed, std::string_vie
   return host.empty() ? std::string(fallback) : host;
 }
 
-std::string blockSentence(std::string_view category, const std::string& host) {
-  if (category == filter::kNotAllowed) return host + " is blocked: it is not an approved site (approved-sites-only mode).";
-  if (category == filter::kSearch) return "The search is blocked: it holds a harmful search term.";
-  return host + " is blocked (" + std::string(filter::blockReasonText(category)) + ").";
+// "is blocked (adult content)", or why an unapproved site is refused.
+std::string verdictPhrase(std::string_view category) {
+  if (category == filter::kNotAllowed) return "is not an approved site (approved-sites-only mode)";
+  return "is blocked (" + std::string(filter::blockReasonText(category)) + ")";
+}
+
+std::string blockSentence(const NavDecision& d, const std::string& host) {
+  if (d.category == filter::kSearch) {
+    if (d.term && !d.term->written.empty()) {
+      return "The search is blocked: it holds a harmful search term in disguise (\"" + d.term->written +
+             "\" reads as \"" + std::string(d.term->term) + "\").";
+    }
+    return "The search is blocked: it holds a harmful search term.";
+  }
+  const filter::RuleHit hit = d.rule.value_or(filter::RuleHit{d.category, {}, {}, {}});
+  if (hit.carried.empty() && hit.lookalike.empty() && d.category == filter::kNotAllowed) {
+    return host + " is blocked: it is not an approved site (approved-sites-only mode).";
+  }
+  std::string sentence = host;
+  if (!hit.carried.empty()) {
+    sentence += " carries " + hit.carried + ", which";
+  } else if (!hit.lookalike.empty() && hit.shown != host) {
+    sentence += " (" + hit.shown + ")";
+  }
+  if (!hit.lookalike.empty()) sentence += " looks like " + hit.lookalike + ", which";
+  return sentence + " " + verdictPhrase(d.category) + ".";
+}
+// ", nor bbc.co.uk, which it carries": the other sites the check read in an allowed address.
+std::string carriedNote(const url::Url& parsed, const std::string& host) {
+  constexpr std::size_t kNamed = 5;
+  std::vector<std::string> names;
+  for (const auto& carried : filter::carriedHosts(parsed)) {
+    std::string name = filter::normaliseHost(carried.host);
+    if (name == host || std::find(names.begin(), names.end(), name) != names.end()) continue;
+    names.push_back(std::move(name));
+  }
+  if (names.empty()) return std::string();
+  std::string note = ", nor ";
+  for (std::size_t i = 0; i < names.size() && i < kNamed; ++i) note += (i ? ", " : "") + names[i];
+  if (names.size() > kNamed) note += " and " + std::to_string(names.size() - kNamed) + " more";
+  return note + ", which it carries";
 }
 }  // namespace
 
@@ -68,7 +107,7 @@ std::string checkAddressLine(std::string_view input, const filter::FilterState& 
         line["url"] = *cleaned;
         reason = "Allowed; link cleaning removes its tracking tags.";
       } else {
-        reason = "Allowed: no rule matches " + host + ".";
+        reason = "Allowed: no rule matches " + host + (parsed ? carriedNote(*parsed, host) : "") + ".";
       }
       break;
     }
@@ -76,7 +115,7 @@ std::string checkAddressLine(std::string_view input, const filter::FilterState& 
       line["decision"] = "block";
       line["category"] = d.category;
       line["url"] = filter::blockedPageAddress(d.url, d.category);
-      reason = blockSentence(d.category, host);
+      reason = blockSentence(d, host);
       break;
     case NavAction::kLoad:
       line["decision"] = "load";

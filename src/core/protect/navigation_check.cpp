@@ -31,11 +31,21 @@ NavDecision navigationCheck(const filter::FilterState& state, std::string_view u
   if (!web || origin::isInternal(urlText)) return {};
 
   const std::string_view rawHost = parsed ? std::string_view(parsed->hostname) : std::string_view();
-  if (auto category = filter::ruleCheck(state, rawHost)) return block(urlText, *category);
+  if (parsed) {
+    if (auto hit = filter::ruleHitUrl(state, *parsed)) {
+      NavDecision d = block(urlText, hit->category);
+      d.rule = std::move(hit);
+      return d;
+    }
+  }
   const auto& s = state.settings;
   if (parsed) {
     if (s.blockSearchWords) {
-      if (auto category = filter::searchTermCheck(state, *parsed)) return block(urlText, *category);
+      if (auto term = filter::searchTermMatch(state, *parsed)) {
+        NavDecision d = block(urlText, filter::kSearch);
+        d.term = std::move(term);
+        return d;
+      }
     }
     if (s.safeSearch) {
       if (auto rewritten = safeSearchRewrite(*parsed)) {

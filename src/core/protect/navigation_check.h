@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "core/filter/filter_state.h"
+#include "core/filter/rule_check.h"
+#include "core/filter/search_terms.h"
 #include "core/protect/https_upgrade.h"
 #include "core/url/url.h"
 
@@ -27,10 +29,15 @@ struct NavDecision {
   std::string realSite;       // kAskFake: the real site the address imitates
   std::string pageHost;       // kAllow: the normalised host of the address
   std::optional<PendingUpgrade> upgrade;  // kLoad by HTTPS upgrade: record it, count "httpsUpgraded"
+  // kBlock, for explanations: what the rule check found (a carried address, a look-alike
+  // host), or the search term and its disguise.
+  std::optional<filter::RuleHit> rule;
+  std::optional<filter::TermMatch> term;
 };
 
 // Runs the check for `urlText` exactly as the web view reports it, parsed with the engine's
-// parser: the rule check, harmful searches, the safe-search rewrite, the imitation check and
+// parser: the rule check (with the addresses the URL carries and look-alike hosts), harmful
+// searches (with disguised words), the safe-search rewrite, the imitation check and
 // the HTTPS upgrade, each as the settings of `state` switch them. An address that does not
 // parse is allowed with an empty page host. `upgrades` holds the sites the user allowed
 // over plain HTTP (null: none).

@@ -1,5 +1,7 @@
 #include "core/settings/settings_defaults.h"
 
+#include "core/dns/endpoints.h"
+
 namespace mirevo::settings {
 
 Record defaults() {
@@ -57,6 +59,9 @@ Record defaults() {
       {"trackerProtection", "strict"},
       {"secureDns", "auto"},
       {"familyDns", "cloudflare"},
+      // The family resolvers the DNS check asks (their published JSON endpoints).
+      {dns::kCloudflareEndpointKey, dns::kCloudflareFamilyEndpoint},
+      {dns::kAdguardEndpointKey, dns::kAdguardFamilyEndpoint},
       {"proxyServer", ""},
       {"extensionsEnabled", false},
       {"savePasswords", false},

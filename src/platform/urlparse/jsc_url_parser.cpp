@@ -1,8 +1,9 @@
 #include "platform/urlparse/jsc_url_parser.h"
 
+#include "core/url/serialised_url.h"
+
 #include <jsc/jsc.h>
 
-#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -80,27 +81,10 @@ std::optional<url::Url> WhatwgUrlParser::parse(std::string_view input, std::stri
 }
 
 std::optional<url::Url> CanonicalUrlParser::parse(std::string_view input, std::string_view base) const {
-  std::string in(input);
-  if (!base.empty() || !usableText(in)) return threadUrlParser().parse(input, base);
-  const auto flags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_NON_DNS);
-  GUri* uri = g_uri_parse(in.c_str(), flags, nullptr);
-  const char* host = uri ? g_uri_get_host(uri) : nullptr;
-  if (!uri || !host || !*host) {
-    if (uri) g_uri_unref(uri);
-    return threadUrlParser().parse(input, base);
+  if (base.empty()) {
+    if (auto u = url::readSerialisedUrl(input)) return u;
   }
-  url::Url u;
-  u.href = in;
-  u.protocol = std::string(g_uri_get_scheme(uri)) + ":";
-  if (const char* user = g_uri_get_user(uri)) u.username = user;
-  if (const char* password = g_uri_get_password(uri)) u.password = password;
-  u.hostname = std::strchr(host, ':') ? "[" + std::string(host) + "]" : std::string(host);
-  if (g_uri_get_port(uri) >= 0) u.port = std::to_string(g_uri_get_port(uri));
-  u.pathname = g_uri_get_path(uri);
-  if (const char* query = g_uri_get_query(uri); query && *query) u.search = "?" + std::string(query);
-  if (const char* fragment = g_uri_get_fragment(uri); fragment && *fragment) u.hash = "#" + std::string(fragment);
-  g_uri_unref(uri);
-  return u;
+  return threadUrlParser().parse(input, base);
 }
 
 namespace {

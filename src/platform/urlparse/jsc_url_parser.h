@@ -6,9 +6,11 @@
 // person or a page may give, and slow (about 0.1-0.3 ms per address).
 //
 // CanonicalUrlParser is for addresses the engine has already parsed and serialised (the
-// URL of a request or a navigation): such a serialisation is a plain RFC 3986 URI, so
-// GLib's parser splits it exactly and fast; anything it cannot split goes to the WHATWG
-// parser.
+// URL of a request or a navigation): such an address is read as it stands, in one pass
+// (url::readSerialisedUrl), and anything not in that form goes to the WHATWG parser. Both
+// give the same parts for every text. (GLib's URI parser is no help here: it rewrites the
+// escapes in every part it returns, "%2E" as "." and "%c3" as "%C3", so its query and
+// fragment no longer match the address.)
 #include <memory>
 
 #include "core/url/url.h"

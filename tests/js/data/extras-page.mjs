@@ -39,7 +39,17 @@ function installClock(w) {
     now = until;
     await flush();
   }
-  return { tick, pending: () => timers.size, now: () => base + now };
+  // Runs only the timers due now that exist already: one turn of the page's task queue.
+  async function step() {
+    const due = [...timers.values()].filter((t) => t.at <= now).sort((a, b) => a.at - b.at || a.id - b.id);
+    for (const t of due) {
+      if (!timers.delete(t.id)) continue;
+      t.fn(...t.args);
+    }
+    await flush();
+    return due.length;
+  }
+  return { tick, step, pending: () => timers.size, now: () => base + now };
 }
 
 // Options: url, settings (null: not known yet), top, replies(payload) -> reply for `request`,
@@ -53,9 +63,11 @@ export function loadPage(html, opts = {}) {
   const clock = realTimers ? null : installClock(w);
   const posted = [];
   const requests = [];
+  // Messages cross to the host as JSON, so the tests see them as plain data.
+  const plain = (v) => JSON.parse(JSON.stringify(v));
   w.__extrasTest = {
-    post: (obj) => posted.push(obj),
-    request: (payload) => { requests.push(payload); return Promise.resolve(replies(payload)); },
+    post: (obj) => posted.push(plain(obj)),
+    request: (payload) => { requests.push(plain(payload)); return Promise.resolve(replies(plain(payload))); },
   };
   if (layout) {
     w.Element.prototype.getClientRects = function () {

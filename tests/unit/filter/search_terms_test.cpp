@@ -77,3 +77,67 @@ TEST(SearchTerms, SearchAddressesInOddEncodings) {
     EXPECT_EQ(searchTermCheck(low, *parsed).has_value(), c.blockedAtLow) << c.url;
   }
 }
+
+// Words written in disguise are read a second time; ordinary words that merely resemble a
+// term (place names, school and medical words, sizes and model numbers) keep their verdict.
+TEST(SearchTerms, DisguisedWordsAndTheWordsTheyMustNotCatch) {
+  struct Case { std::string_view query; bool blocked; bool blockedAtLow; } cases[] = {
+      {"p o r n", true, true},
+      {"P.O.R.N", true, true},
+      {"p-o-r-n", true, true},
+      {"p_o_r_n", true, true},
+      {"x . x . x", true, true},
+      {"p0rn", true, true},
+      {"P0RNHUB", true, true},
+      {"m1lf", true, true},
+      {"h3nt41", true, true},
+      {"n@ked", true, true},
+      {"pu$$y", true, true},
+      {"e$c0rt", true, true},
+      {"p\u00f6rn", true, true},             // ö
+      {"nu\u0308de\u0301", true, true},      // marks written apart
+      {"po\u0336\u0336rn", true, true},      // a mark laid over a letter
+      {"poooorn", true, true},
+      {"xxxxxx", true, true},
+      {"b00bs", true, true},
+      {"s3x v1de0", true, true},            // a phrase, one word in disguise is enough
+      {"s e x y girls", true, true},
+      {"c4sino", true, false},
+      {"onl1ne c4sino", true, false},
+      {"1xb3t", true, false},
+      // Must keep their verdict.
+      {"pornography", false, false},
+      {"hentaigana", false, false},
+      {"milford sound", false, false},
+      {"battle of monte cassino", false, false},  // two s are no stretched letter
+      {"sussex essex middlesex", false, false},
+      {"scunthorpe", false, false},
+      {"bobs burgers", false, false},
+      {"xx", false, false},
+      {"x men", false, false},
+      {"malcolm x", false, false},
+      {"xxxl t-shirt", false, false},
+      {"4x4 cars", false, false},
+      {"b12 vitamin", false, false},
+      {"mp3 player", false, false},
+      {"h1n1 symptoms", false, false},
+      {"covid-19 ps5 win10", false, false},
+      {"u s a", false, false},
+      {"s e x education", false, false},
+      {"caf\u00e9 na\u00efve z\u00fcrich", false, false},
+      {"$100 email@domain.com", false, false},
+      {"coooool", false, false},
+      {"sexvideos", false, false},  // no word is a term, disguised or not
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(queryHasBlockedTerm(c.query, 1), c.blocked) << c.query;
+    EXPECT_EQ(queryHasBlockedTerm(c.query, 0), c.blockedAtLow) << c.query;
+  }
+  const auto match = findBlockedTerm("cheap P 0 R N now", 1);
+  ASSERT_TRUE(match);
+  EXPECT_EQ(match->term, "porn");
+  EXPECT_EQ(match->written, "p 0 r n");
+  const auto plain = findBlockedTerm("porn", 1);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->written, "");
+}

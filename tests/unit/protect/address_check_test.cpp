@@ -52,3 +52,29 @@ TEST(AddressCheck, OneJsonLinePerAddress) {
             std::string::npos);
   EXPECT_EQ(out[9]["input"], "\xef\xbf\xbd");  // a byte that is no UTF-8 is shown replaced
 }
+
+// The explanation names what decided when it was not the address's own host as written.
+TEST(AddressCheck, ExplainsCarriedAddressesLookalikesAndDisguisedWords) {
+  struct Case { std::string_view input; std::string_view category; std::string_view reason; } cases[] = {
+      {"https://web.archive.org/web/2020/https://www.pornhub.com/", "adult",
+       "web.archive.org carries pornhub.com, which is blocked (adult content)."},
+      {"https://translate.google.com/translate?u=https%3A%2F%2Fwww.bet365.com", "gambling",
+       "translate.google.com carries bet365.com, which is blocked (gambling)."},
+      {"https://xn--prnhub-wqf.com/", "adult",
+       "xn--prnhub-wqf.com (p\u043ernhub.com) looks like pornhub.com, which is blocked (adult content)."},
+      {"https://archive.ph/https://xn--tnder-n2e.com/", "dating",
+       "archive.ph carries t\u0456nder.com, which looks like tinder.com, which is blocked (a dating site)."},
+      {"https://www.google.com/search?q=p0rn", "search",
+       "The search is blocked: it holds a harmful search term in disguise (\"p0rn\" reads as \"porn\")."},
+  };
+  std::vector<std::string> inputs;
+  for (const auto& c : cases) inputs.emplace_back(c.input);
+  const auto lines = checkAddresses(inputs, protectiveSettings(), engineParser());
+  ASSERT_EQ(lines.size(), inputs.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const json line = json::parse(lines[i]);
+    EXPECT_EQ(line["decision"], "block") << lines[i];
+    EXPECT_EQ(line["category"], cases[i].category) << lines[i];
+    EXPECT_EQ(line["reason"], cases[i].reason) << lines[i];
+  }
+}

@@ -106,7 +106,10 @@ TEST(NavigationCheck, BypassAttemptsAreCaught) {
       {"https://bücher.example/", "custom"},    // matched in punycode
       {"https://BÜCHER.example/", "custom"},
       {"https://www.google.com/search?q=%50%6F%72%6E", "search"},
-      {"https://yandex.com/search/?text=P+O+R+N", "allow"},  // letters apart are no word
+      {"https://yandex.com/search/?text=P+O+R+N", "search"},  // letters spelled apart
+      {"https://www.bing.com/search?q=p0rn", "search"},
+      {"https://web.archive.org/web/2020/https://www.pornhub.com/", "adult"},  // carried
+      {"https://xn--prnhub-wqf.com/", "adult"},                                // a Cyrillic "о"
       {"https://www.google.com/search?q=ｘｘｘ", "search"},
   };
   for (const auto& c : cases) {
@@ -124,4 +127,28 @@ TEST(NavigationCheck, ShippedListsBlockWellKnownSites) {
   EXPECT_EQ(navigationCheck(state, "https://www.bet365.com/", engineParser(), nullptr).category, "gambling");
   EXPECT_EQ(navigationCheck(state, "https://example-com.translate.goog/", engineParser(), nullptr).category, "bypass");
   EXPECT_EQ(navigationCheck(state, "https://www.wikipedia.org/", engineParser(), nullptr).action, NavAction::kAllow);
+}
+
+// A block says what decided it when the address's own host was not the reason.
+TEST(NavigationCheck, BlocksCarryTheirCause) {
+  auto state = shippedState();
+  auto carried = navigationCheck(state, "https://archive.ph/newest/https://pornhub.com/", engineParser(), nullptr);
+  ASSERT_EQ(carried.action, NavAction::kBlock);
+  EXPECT_EQ(carried.category, "adult");
+  ASSERT_TRUE(carried.rule);
+  EXPECT_EQ(carried.rule->carried, "pornhub.com");
+
+  auto look = navigationCheck(state, "https://www.xn--tnder-n2e.com/", engineParser(), nullptr);  // a Cyrillic "і"
+  ASSERT_EQ(look.action, NavAction::kBlock);
+  EXPECT_EQ(look.category, "dating");
+  ASSERT_TRUE(look.rule);
+  EXPECT_EQ(look.rule->lookalike, "tinder.com");
+  EXPECT_EQ(look.rule->shown, "t\u0456nder.com");
+
+  auto search = navigationCheck(state, "https://duckduckgo.com/?q=s3x+v1de0", engineParser(), nullptr);
+  ASSERT_EQ(search.action, NavAction::kBlock);
+  EXPECT_EQ(search.category, "search");
+  ASSERT_TRUE(search.term);
+  EXPECT_EQ(search.term->term, "sex video");
+  EXPECT_EQ(search.term->written, "s3x v1de0");
 }

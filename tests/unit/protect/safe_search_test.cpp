@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/protect/safe_search.h"
+#include "platform/urlparse/jsc_url_parser.h"
 #include "unit/filter/filter_fixture.h"
 
 using namespace mirevo::protect;
@@ -31,6 +32,29 @@ TEST(SafeSearch, RewriteTable) {
     ASSERT_TRUE(parsed) << c.url;
     auto out = safeSearchRewrite(*parsed);
     EXPECT_EQ(out ? std::optional<std::string_view>(*out) : std::nullopt, c.rewritten) << c.url;
+  }
+}
+
+TEST(SafeSearch, EscapedQueriesAreRewrittenAlikeFromEitherParser) {
+  // The web process reads engine-serialised addresses with the fast parser, the host reads
+  // typed text with the Standard's: escapes in the query or the fragment must not change
+  // what either one makes of the address.
+  struct Case { std::string_view url; std::string_view rewritten; } cases[] = {
+      {"https://www.google.com/search?q=foo%2Ebar", "https://www.google.com/search?q=foo.bar&safe=active"},
+      {"https://www.google.com/search?q=a#%41%41%41", "https://www.google.com/search?q=a&safe=active#%41%41%41"},
+      {"https://www.google.com/search?q=%c3%a9&safe=%6Fff#%2e",
+       "https://www.google.com/search?q=%C3%A9&safe=active#%2e"},
+      {"https://www.google.com/search?q=%2541#", "https://www.google.com/search?q=%2541&safe=active#"},
+      {"https://duckduckgo.com/?q=%41+b#x?y", "https://duckduckgo.com/?q=A+b&kp=1#x?y"},
+      {"https://www.bing.com/search?q=%E2%9C%93%20ok", "https://www.bing.com/search?q=%E2%9C%93+ok&adlt=strict"},
+  };
+  for (const mirevo::url::Parser* parser :
+       {&mirevo::platform::threadUrlParser(), &mirevo::platform::canonicalUrlParser()}) {
+    for (const auto& c : cases) {
+      auto parsed = parser->parse(c.url);
+      ASSERT_TRUE(parsed) << c.url;
+      EXPECT_EQ(safeSearchRewrite(*parsed), std::optional<std::string>(c.rewritten)) << c.url;
+    }
   }
 }
 
