@@ -2,6 +2,9 @@
 // script world. It sees the page's document but not the page's JavaScript, and the page's
 // scripts cannot see it: what it reports to the host (keys pressed, counts, icons) comes
 // from what really happened, never from what a page would like the browser to believe.
+// Every frame speaks to the host for itself, through a channel the engine binds to the
+// frame's own document, and the host answers and tells each frame directly: no message of
+// ours ever passes through a page's hands.
 (function () {
   'use strict';
   try {
@@ -13,9 +16,8 @@
 
   const INTERNAL = location.protocol === 'mirevo:';
   const IS_TOP = window === window.top;
-  const TAG = '__orvex_v1';
   const REQUEST_TIMEOUT = 30000;
-  // Each frame posts for itself; the engine tells the host which document spoke.
+  const SHEET_CHECK_MS = 1500;
   const channel = window.ipc && typeof window.ipc.postMessage === 'function' ? window.ipc : null;
 
   let settings = null;
@@ -23,6 +25,7 @@
   const pending = new Map();
   const storageListeners = [];
   const messageListeners = [];
+  const swallow = () => {};
 
   function send(obj) {
     if (!channel) return false;
@@ -57,27 +60,6 @@
     if (IS_TOP) send(obj);
   }
 
-  function onSettings() {
-    try {
-      if (typeof extrasOnSettings === 'function') extrasOnSettings();
-    } catch (e) { /* a failing extra switches itself off, never the bridge */ }
-  }
-
-  function handleEvent(evt) {
-    if (!evt || typeof evt !== 'object') return;
-    if (evt.type === 'settings') {
-      settings = Object.assign({}, settings || {}, evt.settings || {});
-      onSettings();
-      for (const fn of storageListeners.slice()) {
-        try { fn(evt.changes || {}, 'sync'); } catch (e) { /* listener errors stay here */ }
-      }
-    } else if (evt.type === 'message') {
-      for (const fn of messageListeners.slice()) {
-        try { fn(evt.msg, {}, () => {}); } catch (e) { /* listener errors stay here */ }
-      }
-    }
-  }
-
   Object.defineProperty(window, '__vxReply', {
     value: (id, result) => {
       const resolve = pending.get(id);
@@ -86,11 +68,12 @@
       resolve(result);
     },
   });
-  Object.defineProperty(window, '__vxEvent', { value: handleEvent });
 
-  // The browser's own pages get their API in their own world from another script; the
-  // browser's page features are for web pages only.
-  if (INTERNAL) return;
+  // The browser's own pages get their API in their own world from another script.
+  if (INTERNAL) {
+    Object.defineProperty(window, '__vxEvent', { value: swallow });
+    return;
+  }
 
   // --- Shortcuts: only keys the user really pressed -------------------------------------
   const SHORTCUTS = [
@@ -137,7 +120,7 @@
     }, true);
   }
 
-  // --- The page's icon ------------------------------------------------------------------
+  // --- The page's address and icon --------------------------------------------------------
   function iconAddress() {
     const link = document.querySelector('link[rel~="icon"], link[rel="shortcut icon"], link[rel="apple-touch-icon"]');
     try {
@@ -148,7 +131,8 @@
 
   let lastMeta = '';
   function reportMeta() {
-    const favicon = iconAddress();
+    let favicon = '';
+    try { favicon = iconAddress(); } catch (e) { /* no icon */ }
     const text = location.href + '\n' + favicon;
     if (text === lastMeta) return;
     lastMeta = text;
@@ -156,14 +140,331 @@
   }
 
   if (IS_TOP && channel) {
+    // History changes made by the page's own scripts cannot be wrapped from this world; the
+    // host reads the address from the engine, and the icon is read again whenever the page
+    // changes its head.
     for (const type of ['DOMContentLoaded', 'load', 'popstate', 'hashchange']) {
       window.addEventListener(type, () => setTimeout(reportMeta, 0), true);
     }
+    let metaTimer = 0;
+    const headWatch = new MutationObserver(() => {
+      clearTimeout(metaTimer);
+      metaTimer = setTimeout(reportMeta, 250);
+    });
+    document.addEventListener('DOMContentLoaded', () => {
+      try {
+        if (document.head) headWatch.observe(document.head, { childList: true, subtree: true, attributes: true, attributeFilter: ['href', 'rel'] });
+      } catch (e) { /* the icon is still read at load */ }
+    });
   }
 
-  // --- Settings ---------------------------------------------------------------------------
-  request({ kind: 'ext', msg: { type: 'orvex:getSettings' } }).then((view) => {
-    if (view && typeof view === 'object') settings = Object.assign({}, view, settings || {});
-    onSettings();
+  // --- Filtered documents only from here ------------------------------------------------
+  let NO_FILTER = false;
+  try {
+    NO_FILTER = typeof vxIsCaptchaFrame === 'function' && !!vxIsCaptchaFrame(location.hostname, location.pathname, IS_TOP);
+  } catch (e) { /* a failing test leaves the document filtered */ }
+
+  const CSS = __VX_CSS__;
+  const AD_CSS = __VX_AD_CSS__;
+
+  function onSettings() {
+    try { settingsHook(); } catch (e) { /* a failing feature switches itself off */ }
+    try {
+      if (typeof extrasOnSettings === 'function') extrasOnSettings();
+    } catch (e) { /* a failing extra switches itself off, never the bridge */ }
+  }
+
+  Object.defineProperty(window, '__vxEvent', {
+    value: (evt) => {
+      if (!evt || typeof evt !== 'object') return;
+      if (evt.type === 'settings') {
+        settings = Object.assign({}, settings || {}, evt.settings || {});
+        if (NO_FILTER) return;
+        onSettings();
+        for (const fn of storageListeners.slice()) {
+          try { fn(evt.changes || {}, 'sync'); } catch (e) { /* listener errors stay here */ }
+        }
+      } else if (evt.type === 'message' && !NO_FILTER) {
+        for (const fn of messageListeners.slice()) {
+          try { fn(evt.msg, {}, swallow); } catch (e) { /* listener errors stay here */ }
+        }
+      }
+    },
   });
+
+  if (NO_FILTER) return;
+
+  // --- Google's promotion of its own browser --------------------------------------------
+  function isGoogleSite(host) {
+    return /(^|\.)google\.[a-z.]+$/.test(host);
+  }
+
+  if (IS_TOP && isGoogleSite(location.hostname)) {
+    const TEXT = /download chrome|choose chrome|switch to chrome|get chrome/i;
+    const NO = /^(don['’]t use chrome|no thanks|not now|no, thanks)$/i;
+    const sweep = () => {
+      for (const el of document.querySelectorAll('[role="dialog"], [aria-modal="true"], g-bottom-sheet, div[jscontroller]')) {
+        const text = el.textContent || '';
+        if (text.length > 1200 || !TEXT.test(text)) continue;
+        const button = Array.from(el.querySelectorAll('button, [role="button"], a'))
+          .find((b) => NO.test((b.textContent || '').trim()));
+        if (button) button.click();
+        else el.style.setProperty('display', 'none', 'important');
+      }
+    };
+    const started = Date.now();
+    let timer = 0;
+    const observer = new MutationObserver(() => {
+      if (Date.now() - started > 30000) {
+        observer.disconnect();
+        return;
+      }
+      clearTimeout(timer);
+      timer = setTimeout(() => { try { sweep(); } catch (e) { /* nothing to do */ } }, 120);
+    });
+    document.addEventListener('DOMContentLoaded', () => {
+      try {
+        sweep();
+        observer.observe(document.documentElement, { childList: true, subtree: true });
+      } catch (e) { /* the sweep is a convenience */ }
+    });
+  }
+
+  // --- Alt+click reveals or hides one picture ---------------------------------------------
+  window.addEventListener('click', (e) => {
+    if (!e.altKey || !e.isTrusted) return;
+    let target = null;
+    const candidates = [e.target].concat(document.elementsFromPoint ? document.elementsFromPoint(e.clientX, e.clientY) : []);
+    for (const el of candidates) {
+      if (el && el.nodeType === 1 && (el.tagName === 'IMG' || el.tagName === 'VIDEO' || el.hasAttribute('data-orvex'))) {
+        target = el;
+        break;
+      }
+    }
+    if (!target) return;
+    e.preventDefault();
+    e.stopPropagation();
+    const allowed = !settings || settings.allowReveal !== false;
+    const state = target.getAttribute('data-orvex');
+    if (e.shiftKey) {
+      target.setAttribute('data-orvex', 'hidden');
+    } else if (target.hasAttribute('data-orvex-orig') && state !== 'revealed') {
+      if (!allowed) return;
+      const orig = target.getAttribute('data-orvex-orig');
+      target.setAttribute('data-orvex-key', orig);
+      target.setAttribute('data-orvex', 'revealed');
+      if (target.hasAttribute('data-orvex-srcset')) {
+        target.setAttribute('srcset', target.getAttribute('data-orvex-srcset'));
+        target.removeAttribute('data-orvex-srcset');
+      }
+      target.setAttribute('src', orig);
+    } else if (state === 'hidden' || state === 'pending') {
+      if (allowed) target.setAttribute('data-orvex', 'revealed');
+    } else {
+      target.setAttribute('data-orvex', 'hidden');
+    }
+  }, true);
+
+  // --- Style sheets, in the document and in every shadow root -----------------------------
+  let screenSheet = null;
+  let shadowSheet = null;
+  const roots = [];  // weak references to the shadow roots seen
+  const rootQueue = [];
+  let shadowHandler = null;
+
+  function constructable(text) {
+    try {
+      const sheet = new CSSStyleSheet();
+      sheet.replaceSync(text);
+      return sheet;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function adoptInto(target, sheet) {
+    try {
+      const list = target.adoptedStyleSheets;
+      if (!list.includes(sheet)) target.adoptedStyleSheets = list.concat([sheet]);
+    } catch (e) { /* the page locked its list; the user-level floor still holds */ }
+  }
+
+  function dropFrom(target, sheet) {
+    try {
+      const list = target.adoptedStyleSheets;
+      if (list.includes(sheet)) target.adoptedStyleSheets = list.filter((s) => s !== sheet);
+    } catch (e) { /* nothing to undo */ }
+  }
+
+  function installScreenSheet() {
+    if (!CSS) return;
+    screenSheet = constructable(CSS);
+    if (screenSheet) {
+      adoptInto(document, screenSheet);
+    } else {
+      const style = document.createElement('style');
+      style.textContent = CSS;
+      (document.head || document.documentElement).appendChild(style);
+    }
+    shadowSheet = constructable(CSS.split('html:not([data-orvex-off]) ').join(''));
+  }
+
+  function takeRoot(root) {
+    if (!root || roots.some((r) => r.deref() === root)) return;
+    roots.push(new WeakRef(root));
+    if (shadowSheet && !document.documentElement.hasAttribute('data-orvex-off')) adoptInto(root, shadowSheet);
+    if (shadowHandler) {
+      try { shadowHandler(root); } catch (e) { /* the handler's trouble stays there */ }
+    } else {
+      rootQueue.push(root);
+    }
+  }
+
+  function vxShadowWatch(handler) {
+    if (typeof handler !== 'function') return;
+    shadowHandler = handler;
+    while (rootQueue.length) {
+      try { handler(rootQueue.shift()); } catch (e) { /* next */ }
+    }
+  }
+
+  // Shadow roots are announced from the page's world at the moment they are attached (a
+  // small script there keeps closed roots within our reach); the announcement only asks us
+  // to look at the element: the root we take is the engine's own.
+  window.addEventListener('__orvex_shadow', (e) => {
+    try {
+      const host = e.composedPath()[0];
+      if (host && host.nodeType === 1 && host.shadowRoot) takeRoot(host.shadowRoot);
+    } catch (err) { /* nothing to take */ }
+  }, true);
+
+  function recheckSheets() {
+    const off = document.documentElement && document.documentElement.hasAttribute('data-orvex-off');
+    if (screenSheet) adoptInto(document, screenSheet);
+    for (let i = roots.length - 1; i >= 0; i--) {
+      const root = roots[i].deref();
+      if (!root) {
+        roots.splice(i, 1);
+        continue;
+      }
+      if (!shadowSheet) continue;
+      if (off) dropFrom(root, shadowSheet);
+      else adoptInto(root, shadowSheet);
+    }
+  }
+
+  // --- Settings hook: video-site clean-up and the ad style sheet --------------------------
+  const YT_SHORTS = ['ytd-reel-shelf-renderer', 'ytd-rich-shelf-renderer[is-shorts]', 'ytd-shorts',
+    'ytd-reel-video-renderer', 'ytd-guide-entry-renderer:has(a[href="/shorts"])',
+    'ytd-mini-guide-entry-renderer[aria-label="Shorts"]', 'a[href^="/shorts"]'];
+  const YT_COMMENTS = ['ytd-comments', '#comments.ytd-watch-flexy',
+    'ytd-engagement-panel-section-list-renderer[target-id="engagement-panel-comments-section"]',
+    'ytm-comment-section-renderer', 'ytm-comments-entry-point-header-renderer', '#comment-teaser'];
+  const YT_SUGGESTIONS = ['#related', 'ytd-watch-next-secondary-results-renderer', 'ytd-compact-autoplay-renderer',
+    '.ytp-endscreen-content', '.ytp-ce-element', '.html5-endscreen', '.ytp-suggestion-set',
+    '.ytp-autonav-endscreen-countdown-overlay', '.ytp-pause-overlay',
+    'ytm-item-section-renderer[section-identifier="related-items"]'];
+  const hideRule = (list) => list.join(',') + '{display:none!important}\n';
+  const onYouTube = /(^|\.)youtube\.com$/.test(location.hostname);
+  let adSheet = null;
+
+  function settingsHook() {
+    if (!settings) return;
+    if (onYouTube && document.documentElement) {
+      const text = (settings.hideShorts ? hideRule(YT_SHORTS) : '') +
+        (settings.ytHideComments ? hideRule(YT_COMMENTS) : '') +
+        (settings.ytHideSuggestions ? hideRule(YT_SUGGESTIONS) : '');
+      let style = document.getElementById('vx-yt-shorts');
+      if (!text) {
+        if (style) style.remove();
+      } else {
+        if (!style) {
+          style = document.createElement('style');
+          style.id = 'vx-yt-shorts';
+          (document.head || document.documentElement).appendChild(style);
+        }
+        if (style.textContent !== text) style.textContent = text;
+      }
+    }
+    if (settings.blockAds === true && AD_CSS) {
+      if (!adSheet) adSheet = constructable(AD_CSS);
+      if (adSheet) adoptInto(document, adSheet);
+    } else if (adSheet) {
+      dropFrom(document, adSheet);
+    }
+  }
+
+  // --- The shim the screening script talks through -----------------------------------------
+  let settingsFetch = null;
+  function fetchSettings() {
+    if (!settingsFetch) {
+      settingsFetch = request({ kind: 'ext', msg: { type: 'orvex:getSettings' } }).then((view) => {
+        if (view && typeof view === 'object') settings = Object.assign({}, view, settings || {});
+        else if (!settings) settings = {};
+        onSettings();
+        return settings;
+      });
+    }
+    return settingsFetch;
+  }
+
+  const shim = {
+    runtime: {
+      id: 'mirevo-browser',
+      lastError: undefined,
+      sendMessage(message, callback) {
+        const p = request({ kind: 'ext', msg: message });
+        if (typeof callback === 'function') p.then((r) => { try { callback(r); } catch (e) { /* caller's */ } });
+        return p;
+      },
+      onMessage: { addListener(fn) { if (typeof fn === 'function') messageListeners.push(fn); } },
+    },
+    storage: {
+      sync: {
+        get(defaults, callback) {
+          const p = fetchSettings().then((s) => Object.assign({}, defaults && typeof defaults === 'object' ? defaults : {}, s));
+          if (typeof callback === 'function') p.then((r) => { try { callback(r); } catch (e) { /* caller's */ } });
+          return p;
+        },
+        set(patch) {
+          // Pages never change the settings: the host answers null and does nothing.
+          return request({ kind: 'ext', msg: { type: 'orvex:setSettings', patch } });
+        },
+      },
+      onChanged: { addListener(fn) { if (typeof fn === 'function') storageListeners.push(fn); } },
+    },
+    i18n: {
+      getMessage() { return ''; },
+      getUILanguage() { return navigator.language; },
+    },
+  };
+
+  // --- Site extras and the word filter share this scope ------------------------------------
+__VX_EXTRAS__
+
+  // --- Run once the root element exists ------------------------------------------------------
+  function run() {
+    try { installScreenSheet(); } catch (e) { /* the user-level floor still holds */ }
+    setInterval(() => { try { recheckSheets(); } catch (e) { /* next time */ } }, SHEET_CHECK_MS);
+    try {
+      if (typeof extrasInit === 'function') extrasInit();
+    } catch (e) { /* extras are optional */ }
+    fetchSettings();
+    try {
+      (function (chrome, self) {
+__VX_PAYLOAD__
+      })(shim, {});
+    } catch (e) { /* screening failed to start; the user-level floor keeps pictures covered */ }
+  }
+
+  if (document.documentElement) {
+    run();
+  } else {
+    const waiter = new MutationObserver(() => {
+      if (!document.documentElement) return;
+      waiter.disconnect();
+      run();
+    });
+    waiter.observe(document, { childList: true });
+  }
 })();

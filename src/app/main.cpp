@@ -18,6 +18,7 @@
 #include "app/private_display.h"
 #include "app/single_instance.h"
 #include "core/assets/asset_tree.h"
+#include "core/adblock/ad_style.h"
 #include "core/inject/page_script.h"
 #include "core/env/web_environment.h"
 #include "core/fs/files.h"
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
   options.extensionsEnabled = settings::readSwitch(record, "extensionsEnabled");
   options.readOnly = headless;
   options.relaunch = relaunchProgram;
-  options.pageScripts = {inject::assemblePageScript(inject::shippedPageScriptParts(""))};
+  options.pageScripts = {inject::assemblePageScript(inject::shippedPageScriptParts(adblock::shippedAdStyleSheet()))};
   options.internalPageScripts = {assets::text("inject/internal.js")};
   host::Browser browser(engine, parser, std::move(options));
   try {

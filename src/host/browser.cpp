@@ -96,6 +96,19 @@ class Browser::ViewEvents final : public platform::ViewObserver {
   void onNewWindowRequested(platform::ViewId v, const std::string& url) override {
     if (TabId t = tab(v)) b_.post(ev::NewWindow{t, url});
   }
+  // The engine's own record of what a page captures: shown at once, as its own pass.
+  void onCaptureChanged(platform::ViewId v, bool camera, bool microphone, bool screen) override {
+    TabId t = tab(v);
+    Window* w = t ? b_.windowOfTab(t) : nullptr;
+    if (!w || b_.ended_) return;
+    Tab& tab = *w->tab(t);
+    const std::uint8_t dev = std::uint8_t((tab.dev & kLocation) | (camera ? kCamera : 0) |
+                                          (microphone ? kMicrophone : 0) | (screen ? kScreen : 0));
+    if (dev == tab.dev) return;
+    tab.dev = dev;
+    w->dirty = true;
+    b_.finishPass();
+  }
   void onFullscreenChanged(platform::ViewId v, bool on) override {
     if (TabId t = tab(v)) b_.post(ev::Fullscreen{t, on});
   }

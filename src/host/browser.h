@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/adblock/ad_rules.h"
 #include "core/alerts/alert.h"
 #include "core/filter/filter_state.h"
 #include "core/protect/https_upgrade.h"
@@ -328,14 +329,22 @@ class Browser {
   void reapplyDevtoolsPermission();
 
   // --- Page messages (page_messages.cpp) ---
-  // Answers a page message in the world it came from (`ours`: the browser's page scripts).
-  void replyToTab(TabId tab, const nlohmann::json& id, const nlohmann::json& result, bool ours);
+  // Answers a page message in the world it came from (`ours`: the browser's page scripts),
+  // in the frame it came from (0: the top document).
+  void replyToTab(TabId tab, const nlohmann::json& id, const nlohmann::json& result, bool ours,
+                  std::uint64_t frame = 0);
   // Hands a host event to a tab's page: the browser's own pages get it in their own world,
-  // web pages in the world of the browser's page scripts.
+  // web pages in the world of the browser's page scripts, in every frame.
   void sendPageEvent(const Tab& tab, const nlohmann::json& event);
   // The settings as the tab's page may see them.
   nlohmann::json pageView(const Tab& tab) const;
+  // Tells every page that sees one of the changed keys its new settings view.
+  void sendSettingsToPages(const std::vector<std::string>& changed);
+  // Notes whether the PIN lock holds now; a change reaches the pages (reveal) and the
+  // developer tools.
+  void setLocked(bool locked);
   void onPictureStats(Tab& tab, const nlohmann::json& ext);
+  void halalNote(const Tab& tab, const nlohmann::json& words);
   nlohmann::json pageGetSettings(TabId, const nlohmann::json&);
   nlohmann::json pageSetSettings(TabId, const nlohmann::json&);
   nlohmann::json pageGetStats(TabId, const nlohmann::json&);
@@ -371,6 +380,7 @@ class Browser {
 
   std::unique_ptr<settings::SettingsStore> settings_;
   filter::FilterState filter_;
+  std::shared_ptr<const adblock::AdRules> adRules_;
   protect::HttpsUpgrades upgrades_;
   std::unique_ptr<settings::StatsStore> stats_;
   std::unique_ptr<stores::BookmarkStore> bookmarks_;

@@ -158,10 +158,9 @@ void Browser::cmdUnlock(const nlohmann::json& args) {
                 nlohmann::json(result.message).dump() + ")");
     return;
   }
-  lockedNow_ = pin_->lockedNow(now());
+  setLocked(pin_->lockedNow(now()));
   w.pinPrompt = false;
   applyVisibility(w);
-  reapplyDevtoolsPermission();
   runInChrome("window.VXShell && VXShell.pinResult && VXShell.pinResult(true)");
   if (w.held) {
     HeldCommand held = std::move(*w.held);

@@ -22,8 +22,8 @@ void Browser::applySettingsPatch(const nlohmann::json& patch) {
   if (outcome.changed.empty()) return;
   settingsChangedForProtection();
   if (options_.settingsChanged) options_.settingsChanged(settings_->record(), outcome.changed);
-  // The detector choice arrives with the AI relay, and the `settings` page event with the
-  // page bridge.
+  sendSettingsToPages(outcome.changed);
+  // The detector choice arrives with the AI relay.
   const bool savePasswords = settings::readSwitch(settings_->record(), "savePasswords");
   for (const Window* cw : windows()) {
     Window& w = *const_cast<Window*>(cw);

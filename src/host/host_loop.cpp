@@ -6,6 +6,7 @@
 #include "core/settings/settings_reads.h"
 #include "core/stores/web_url.h"
 #include "core/text/utf8.h"
+#include "core/adblock/ad_check.h"
 #include "core/filter/blocked.h"
 #include "core/filter/rule_check.h"
 #include "core/filter/title_notes.h"
@@ -105,11 +106,17 @@ std::string Browser::blockedPage(const std::string& url, std::string_view catego
 }
 
 void Browser::on(const ev::NewWindow& e) {
-  // The pop-up ad check arrives with the ad blocker. A target the rule check refuses opens
-  // nothing at all (its own navigation would be refused anyway).
   const Tab* opener = cur().tab(e.tab);
   if (!opener || e.url.empty()) return;
-  if (auto target = parser_.parse(e.url); target && filter::ruleCheckUrl(filter_, *target)) return;
+  auto target = parser_.parse(e.url);
+  // An ad pop-up opens nothing and is counted like any refused ad.
+  if (target && adRules_ && adblock::isPopupAd(*adRules_, filter_.settings, opener->host, target->hostname)) {
+    on(ev::AdBlocked{e.tab});
+    return;
+  }
+  // A target the rule check refuses opens nothing at all (its own navigation would be
+  // refused anyway).
+  if (target && filter::ruleCheckUrl(filter_, *target)) return;
   openTab(e.url, true, opener->isPrivate);
 }
 

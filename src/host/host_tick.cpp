@@ -27,12 +27,8 @@ void Browser::on(const ev::Tick&) {
   ++ticks_;
 
   // The PIN lock engages by itself when the unlock window runs out.
-  const bool locked = pin_->lockedNow(t);
-  if (locked != lockedNow_) {
-    lockedNow_ = locked;
-    reapplyDevtoolsPermission();
-    // Closing docked developer tools once locked arrives with the developer-tools dock.
-  }
+  setLocked(pin_->lockedNow(t));
+  // Closing docked developer tools once locked arrives with the developer-tools dock.
 
   // Docked developer tools of the current window arrive with the developer-tools dock.
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/filter/rule_check.h"
 #include "core/origin/internal_origin.h"
 #include "core/settings/page_view.h"
 #include "core/settings/settings_reads.h"
@@ -19,6 +20,9 @@
 namespace mirevo::host {
 
 namespace {
+
+// A search results page asks about its result sites at once; more than this is not a page.
+constexpr std::size_t kMaxSitesAsked = 200;
 
 // The shortcuts a page may forward; anything else would let a page run chrome commands.
 bool isShortcut(std::string_view cmd) {
@@ -132,13 +136,40 @@ void Browser::on(const ev::TabIpc& e) {
       onPictureStats(tab, ext);
     } else if (type == "orvex:getSettings") {
       reply = pageView(tab);
+    } else if (type == "orvex:halalNote") {
+      halalNote(tab, argValue(ext, "words"));
     }
-    // Picture checks and notes arrive with the AI relay and the site extras; anything else,
-    // including a page's wish to change the settings, is answered with null.
-    if (e.top && msg.contains("id")) replyToTab(e.tab, msg["id"], reply, true);
+    // Picture checks arrive with the AI relay; anything else, including a page's wish to
+    // change the settings, is answered with null.
+    if (msg.contains("id")) replyToTab(e.tab, msg["id"], reply, true, e.top ? 0 : e.frame);
+  } else if (kind == "sites") {
+    // Clean search results: which of the result sites the protection refuses.
+    nlohmann::json answer = nlohmann::json::array();
+    const nlohmann::json hosts = argValue(msg, "hosts");
+    if (hosts.is_array()) {
+      for (std::size_t i = 0; i < hosts.size() && i < kMaxSitesAsked; ++i) {
+        const auto& h = hosts[i];
+        answer.push_back(h.is_string() && h.get_ref<const std::string&>().size() <= 253 &&
+                         filter::ruleCheck(filter_, h.get<std::string>()).has_value());
+      }
+    }
+    if (msg.contains("id")) replyToTab(e.tab, msg["id"], answer, true, e.top ? 0 : e.frame);
   }
-  // `sites` arrives with clean search results.
 }
+
+void Browser::halalNote(const Tab& tab, const nlohmann::json& words) {
+  if (!settings::readSwitch(settings_->record(), "halalShopping") || !words.is_array()) return;
+  std::string list;
+  int n = 0;
+  for (const auto& w : words) {
+    if (!w.is_string() || w.get_ref<const std::string&>().empty() || ++n > 6) continue;
+    if (!list.empty()) list += ", ";
+    list += text::firstCodePoints(w.get<std::string>(), 40);
+  }
+  if (list.empty()) return;
+  raise({"caution", "Check the ingredients",
+         "This page mentions " + list + ". Please check the product is halal before you buy.", "halal:" + tab.host,
+         "", 0});
 
 // Counts a page's screening report: at most 2000 pictures examined per report, and never
 // more hidden than examined (at least one).
@@ -159,7 +190,8 @@ void Browser::onPictureStats(Tab& tab, const nlohmann::json& ext) {
   markDirty();
 }
 
-void Browser::replyToTab(TabId tab, const nlohmann::json& id, const nlohmann::json& result, bool ours) {
+void Browser::replyToTab(TabId tab, const nlohmann::json& id, const nlohmann::json& result, bool ours,
+                         std::uint64_t frame) {
   // The tab may have closed during the call (closeTab through a forwarded command).
   Window* w = windowOfTab(tab);
   if (!w) return;
@@ -167,7 +199,7 @@ void Browser::replyToTab(TabId tab, const nlohmann::json& id, const nlohmann::js
       "window.__vxReply && __vxReply(" + stores::dumpCompact(id) + ", " + stores::dumpCompact(result) + ")";
   // An answer to one of the browser's own pages goes to its world only while the tab still
   // shows one of them: a web page that took its place must not read it.
-  if (ours) platform_.runPageScript(w->tab(tab)->view, call);
+  if (ours) platform_.runPageScript(w->tab(tab)->view, call, frame);
   else platform_.runScript(w->tab(tab)->view, std::string(kInternalOnly) + call);
 }
 
@@ -184,10 +216,44 @@ nlohmann::json Browser::pageView(const Tab& tab) const {
   return settings::pageSettingsView(record, page);
 }
 
+void Browser::sendSettingsToPages(const std::vector<std::string>& changed) {
+  for (const Window* w : windows()) {
+    for (const Tab& tab : w->tabs) {
+      const nlohmann::json view = pageView(tab);
+      nlohmann::json changes = nlohmann::json::object();
+      for (const auto& key : changed) {
+        // A page sees whether ads are blocked on it, not the list of sites that allow them.
+        const std::string seen = key == "adAllowSites" && !origin::isInternal(liveUrl(tab)) ? "blockAds" : key;
+        if (view.contains(seen)) changes[seen] = {{"newValue", view[seen]}};
+      }
+      // A page that sees none of the changed keys hears nothing.
+      if (changes.empty()) continue;
+      sendPageEvent(tab, {{"type", "settings"}, {"settings", view}, {"changes", changes}});
+    }
+  }
+}
+
+void Browser::setLocked(bool locked) {
+  if (locked == lockedNow_) return;
+  lockedNow_ = locked;
+  reapplyDevtoolsPermission();
+  // While the lock holds, no page may reveal a picture; web pages learn it at once.
+  for (const Window* w : windows()) {
+    for (const Tab& tab : w->tabs) {
+      if (origin::isInternal(liveUrl(tab))) continue;
+      const nlohmann::json view = pageView(tab);
+      if (!view.contains("allowReveal")) continue;
+      sendPageEvent(tab, {{"type", "settings"},
+                          {"settings", view},
+                          {"changes", {{"allowReveal", {{"newValue", view["allowReveal"]}}}}}});
+    }
+  }
+}
+
 void Browser::sendPageEvent(const Tab& tab, const nlohmann::json& event) {
   const std::string call = "window.__vxEvent && __vxEvent(" + stores::dumpCompact(event) + ")";
   if (origin::isInternal(liveUrl(tab))) platform_.runScript(tab.view, std::string(kInternalOnly) + call);
-  else platform_.runPageScript(tab.view, call);
+  else platform_.runPageScriptInAllFrames(tab.view, call);
 }
 
 void Browser::relaunch() {
@@ -220,8 +286,7 @@ nlohmann::json Browser::pageLockStatus(TabId, const nlohmann::json&) { return pi
 nlohmann::json Browser::pageSetPin(TabId, const nlohmann::json& args) {
   if (!mayWrite()) return {{"ok", false}, {"error", std::string(pin::kPinNotSaved)}};
   const auto reply = pin_->handleSetPin(argString(args, "current"), argString(args, "pin"), now());
-  lockedNow_ = pin_->lockedNow(now());
-  reapplyDevtoolsPermission();
+  setLocked(pin_->lockedNow(now()));
   return reply.toJson();
 }
 

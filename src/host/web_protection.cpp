@@ -3,6 +3,7 @@
 // HTTP), and the host's side of their reports.
 #include <chrono>
 
+#include "core/adblock/ad_rules.h"
 #include "core/assets/asset_tree.h"
 #include "core/filter/host_names.h"
 #include "core/filter/rule_check.h"
@@ -17,6 +18,11 @@ void Browser::publishRules() {
   const nlohmann::json rules = {{"base", assets::text("data/blocklists.json")},
                                 {"extra", assets::text("data/blocklists-extra.json")}};
   platform_.publishState(webproc::kStateRules, rules.dump());
+  // The ad rules: the host keeps its own copy for pop-ups; each web process builds one from
+  // the same text for every request of its pages.
+  const std::string adText = adblock::shippedAdRuleText();
+  adRules_ = std::make_shared<const adblock::AdRules>(adblock::buildAdRules(adText, filter_.lists->ads.entries()));
+  platform_.publishState(webproc::kStateAdRules, nlohmann::json(adText).dump());
 }
 
 void Browser::settingsChangedForProtection() {

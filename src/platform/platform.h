@@ -86,6 +86,12 @@ struct ViewSpec {
   // scripts). Only the browser's own pages have a channel to the host there, so these
   // scripts give those pages their API and do nothing elsewhere.
   std::vector<std::string> mainWorldScripts;
+  // Scripts run at document start in every frame's main world, before the page's own: small
+  // shims that keep the page's DOM within reach of our scripts (they send nothing).
+  std::vector<std::string> mainWorldFrameScripts;
+  // Style sheets of the user's level in every frame, from the first paint on: a page can
+  // neither remove nor override them.
+  std::vector<std::string> userStyleSheets;
 };
 
 // Where a script runs in a view's top document.
@@ -139,6 +145,9 @@ class ViewObserver {
   virtual void onFullscreenChanged(ViewId, bool /*on*/) {}
   // The view's web process ended unexpectedly.
   virtual void onViewCrashed(ViewId) {}
+  // The page started or stopped using the camera, the microphone or the screen, as the engine
+  // itself knows it (a page cannot fake or hide it).
+  virtual void onCaptureChanged(ViewId, bool /*camera*/, bool /*microphone*/, bool /*screen*/) {}
   // A named report of the web process extension about this view's pages.
   virtual void onReport(ViewId, const std::string& /*name*/, const std::string& /*json*/) {}
 };
@@ -223,8 +232,11 @@ class Platform {
   virtual void goForward(ViewId) = 0;
   virtual void stopLoading(ViewId) = 0;
   virtual void runScript(ViewId, std::string_view script, ScriptCompletion done = {}) = 0;
-  // Runs a script in the browser's own script world of the view's top document.
-  virtual void runPageScript(ViewId, std::string_view script) = 0;
+  // Runs a script in the browser's own script world of the view's top document, or of the
+  // frame with the engine's id `frame` (a frame that is gone gets nothing).
+  virtual void runPageScript(ViewId, std::string_view script, std::uint64_t frame = 0) = 0;
+  // Runs a script in the browser's own script world of every frame of the view's page.
+  virtual void runPageScriptInAllFrames(ViewId, std::string_view script) = 0;
   // The address the engine shows for the view's page ("" when it has none).
   virtual std::string currentUrl(ViewId) const = 0;
   virtual void setZoom(ViewId, double factor) = 0;

@@ -9,6 +9,7 @@
 
 #include "common/temp_dir.h"
 #include "core/assets/asset_tree.h"
+#include "core/adblock/ad_style.h"
 #include "core/inject/page_script.h"
 #include "core/settings/settings_store.h"
 #include "engine_harness.h"
@@ -30,7 +31,7 @@ struct EngineBrowser {
       o.settings.emplace(data.path(), record);
     }
     o.addresses = std::move(addresses);
-    o.pageScripts = {inject::assemblePageScript(inject::shippedPageScriptParts(""))};
+    o.pageScripts = {inject::assemblePageScript(inject::shippedPageScriptParts(adblock::shippedAdStyleSheet()))};
     o.internalPageScripts = {assets::text("inject/internal.js")};
     o.tickThread = false;
     o.exit = [this] { exited = true; };

@@ -26,10 +26,16 @@ inline constexpr const char* kReportMessage = "mirevo.report";
 // loads anything, so a new process never runs without the host's state.
 inline constexpr const char* kStateMessage = "mirevo.state";
 
+// Host -> one page. Parameters "(ts)": the engine's id of a frame of the page (0 = every
+// frame of the page) and a script to run in our script world there.
+inline constexpr const char* kRunMessage = "mirevo.run";
+
 // Named states the host publishes.
 inline constexpr std::string_view kStateRules = "filter.rules";        // {"base": text, "extra": text}
 inline constexpr std::string_view kStateSettings = "filter.settings";  // the settings record
 inline constexpr std::string_view kStatePlainSites = "filter.plain";   // [site, ...] allowed over HTTP
+inline constexpr std::string_view kStateAdRules = "ads.rules";         // the text of the ad rule file
+inline constexpr std::string_view kStateDnsBlocked = "dns.blocked";    // [host, ...] the family DNS refused
 
 // Reports the web process sends about a tab's page.
 inline constexpr std::string_view kReportBlocked = "nav.blocked";    // {"url", "category"}

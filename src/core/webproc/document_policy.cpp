@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/filter/host_names.h"
 #include "core/filter/rule_check.h"
 #include "core/stores/json_text.h"
 #include "core/protect/navigation_check.h"
@@ -37,6 +38,12 @@ void DocumentPolicy::apply(std::string_view name, std::string_view json) {
   } else if (name == kStateSettings && value.is_object()) {
     filter::rebuildFilterState(state_, value);
     haveSettings_ = true;
+  } else if (name == kStateDnsBlocked && value.is_array()) {
+    filter::HostSet hosts;
+    for (const auto& h : value) {
+      if (h.is_string()) hosts.add(filter::normaliseHost(h.get<std::string>()));
+    }
+    dnsBlocked_ = std::move(hosts);
   } else if (name == kStatePlainSites && value.is_array()) {
     std::vector<std::string> sites;
     for (const auto& s : value) {
@@ -44,6 +51,10 @@ void DocumentPolicy::apply(std::string_view name, std::string_view json) {
     }
     upgrades_.setPlainSites(sites);
   }
+}
+
+bool DocumentPolicy::dnsBlocked(std::string_view host) const {
+  return !host.empty() && dnsBlocked_.contains(host);
 }
 
 DocumentVerdict DocumentPolicy::decide(std::string_view url, Destination dest, const url::Parser& parser) const {
@@ -57,13 +68,24 @@ DocumentVerdict DocumentPolicy::decide(std::string_view url, Destination dest, c
   if (!top) {
     // A frame never moves its tab: a blocked frame simply gets nothing. A request whose
     // destination is unknown might be a frame too, so it is treated the same way.
-    if (auto parsed = parser.parse(url)) verdict.cancel = filter::ruleCheckUrl(state_, *parsed).has_value();
+    if (auto parsed = parser.parse(url)) {
+      verdict.cancel = filter::ruleCheckUrl(state_, *parsed).has_value() ||
+                       dnsBlocked(filter::normaliseHost(parsed->hostname));
+    }
     return verdict;
   }
   const protect::NavDecision d = protect::navigationCheck(state_, url, parser, &upgrades_);
   switch (d.action) {
     case protect::NavAction::kNotChecked:
+      break;
     case protect::NavAction::kAllow:
+      // The family DNS answers for hosts the lists allow; its refusals reach the web
+      // processes before the held navigation goes on.
+      if (dnsBlocked(d.pageHost)) {
+        verdict.cancel = true;
+        verdict.report = Report{std::string(kReportBlocked), {{"url", d.url.empty() ? std::string(url) : d.url},
+                                                               {"category", std::string(filter::kDns)}}};
+      }
       break;
     case protect::NavAction::kBlock:
       verdict.cancel = true;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/filter/filter_state.h"
+#include "core/filter/host_set.h"
 #include "core/protect/https_upgrade.h"
 #include "core/url/url.h"
 #include "core/webproc/channel.h"
@@ -63,9 +64,13 @@ class DocumentPolicy {
 
   const filter::FilterState& state() const { return state_; }
 
+  // True when the family DNS refused `host` (normalised).
+  bool dnsBlocked(std::string_view host) const;
+
  private:
   filter::FilterState state_;
   protect::HttpsUpgrades upgrades_;
+  filter::HostSet dnsBlocked_;
   bool haveRules_ = false, haveSettings_ = false;
 };
 

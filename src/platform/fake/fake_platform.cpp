@@ -192,8 +192,13 @@ void FakePlatform::runScript(ViewId id, std::string_view script, ScriptCompletio
   post([done = std::move(done), result] { done(result); });
 }
 
-void FakePlatform::runPageScript(ViewId id, std::string_view script) {
-  if (auto* v = view(id)) v->pageScripts.emplace_back(script);
+void FakePlatform::runPageScript(ViewId id, std::string_view script, std::uint64_t frame) {
+  if (auto* v = view(id)) v->pageScripts.emplace_back(frame ? "frame " + std::to_string(frame) + ": " + std::string(script)
+                                                            : std::string(script));
+}
+
+void FakePlatform::runPageScriptInAllFrames(ViewId id, std::string_view script) {
+  if (auto* v = view(id)) v->pageScripts.emplace_back("all frames: " + std::string(script));
 }
 
 std::string FakePlatform::currentUrl(ViewId id) const {

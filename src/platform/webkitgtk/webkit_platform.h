@@ -62,7 +62,8 @@ class WebKitPlatform final : public Platform {
   void goForward(ViewId) override;
   void stopLoading(ViewId) override;
   void runScript(ViewId, std::string_view script, ScriptCompletion done) override;
-  void runPageScript(ViewId, std::string_view script) override;
+  void runPageScript(ViewId, std::string_view script, std::uint64_t frame = 0) override;
+  void runPageScriptInAllFrames(ViewId, std::string_view script) override;
   std::string currentUrl(ViewId) const override;
   void setZoom(ViewId, double factor) override;
   void setMuted(ViewId, bool muted) override;

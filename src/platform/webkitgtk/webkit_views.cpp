@@ -101,6 +101,16 @@ gboolean onLeaveFullscreen(WebKitWebView*, gpointer data) {
   return TRUE;
 }
 
+void onCaptureState(WebKitWebView* view, GParamSpec*, gpointer data) {
+  auto* rec = static_cast<ViewRec*>(data);
+  if (!rec->observer) return;
+  // A muted capture is still a capture: the device stays reserved for the page.
+  const auto on = [](WebKitMediaCaptureState s) { return s != WEBKIT_MEDIA_CAPTURE_STATE_NONE; };
+  rec->observer->onCaptureChanged(rec->id, on(webkit_web_view_get_camera_capture_state(view)),
+                                  on(webkit_web_view_get_microphone_capture_state(view)),
+                                  on(webkit_web_view_get_display_capture_state(view)));
+}
+
 void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
   auto* rec = static_cast<ViewRec*>(data);
   if (rec->observer) rec->observer->onViewCrashed(rec->id);
@@ -149,6 +159,9 @@ void connectViewSignals(ViewRec* rec) {
   g_signal_connect(v, "enter-fullscreen", G_CALLBACK(onEnterFullscreen), rec);
   g_signal_connect(v, "leave-fullscreen", G_CALLBACK(onLeaveFullscreen), rec);
   g_signal_connect(v, "web-process-terminated", G_CALLBACK(onProcessTerminated), rec);
+  g_signal_connect(v, "notify::camera-capture-state", G_CALLBACK(onCaptureState), rec);
+  g_signal_connect(v, "notify::microphone-capture-state", G_CALLBACK(onCaptureState), rec);
+  g_signal_connect(v, "notify::display-capture-state", G_CALLBACK(onCaptureState), rec);
   g_signal_connect(v, "permission-request", G_CALLBACK(onPermission), rec);
   g_signal_connect(v, "button-press-event", G_CALLBACK(onViewPress), rec);
 }
@@ -167,12 +180,19 @@ ViewId WebKitPlatform::createView(const ViewSpec& spec, ViewObserver* observer, 
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
-  for (const auto& source : spec.mainWorldScripts) {
+  const auto addMainWorld = [content](const std::string& source, WebKitUserContentInjectedFrames frames) {
     WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
+  };
+  for (const auto& source : spec.mainWorldFrameScripts) addMainWorld(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+  for (const auto& source : spec.mainWorldScripts) addMainWorld(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  for (const auto& css : spec.userStyleSheets) {
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                              WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content, sheet);
+    webkit_user_style_sheet_unref(sheet);
   }
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, spec.devtoolsAllowed);
@@ -310,11 +330,27 @@ void WebKitPlatform::runScript(ViewId id, std::string_view script, ScriptComplet
                                       nullptr, onScriptDone, call);
 }
 
-void WebKitPlatform::runPageScript(ViewId id, std::string_view script) {
+void WebKitPlatform::runPageScript(ViewId id, std::string_view script, std::uint64_t frame) {
   ViewRec* rec = viewRec(id);
   if (!rec) return;
-  webkit_web_view_evaluate_javascript(rec->view, script.data(), static_cast<gssize>(script.size()),
-                                      webproc::kPageWorld, nullptr, nullptr, nullptr, nullptr);
+  if (frame == 0) {
+    webkit_web_view_evaluate_javascript(rec->view, script.data(), static_cast<gssize>(script.size()),
+                                        webproc::kPageWorld, nullptr, nullptr, nullptr, nullptr);
+    return;
+  }
+  // The engine runs scripts of the UI process in the top frame only; the web process
+  // extension finds the frame.
+  GVariant* params = g_variant_new("(ts)", static_cast<guint64>(frame), std::string(script).c_str());
+  webkit_web_view_send_message_to_page(rec->view, webkit_user_message_new(webproc::kRunMessage, params), nullptr,
+                                       nullptr, nullptr);
+}
+
+void WebKitPlatform::runPageScriptInAllFrames(ViewId id, std::string_view script) {
+  ViewRec* rec = viewRec(id);
+  if (!rec) return;
+  GVariant* params = g_variant_new("(ts)", static_cast<guint64>(0), std::string(script).c_str());
+  webkit_web_view_send_message_to_page(rec->view, webkit_user_message_new(webproc::kRunMessage, params), nullptr,
+                                       nullptr, nullptr);
 }
 
 std::string WebKitPlatform::currentUrl(ViewId id) const {

@@ -19,12 +19,24 @@ gboolean onStateMessage(WebKitUserMessage* message) {
     const char* name = nullptr;
     const char* json = nullptr;
     g_variant_get(params, "(&s&s)", &name, &json);
-    webext::documentPolicy().apply(name, json);
+    webext::requestPolicy().apply(name, json);
   }
   return TRUE;
 }
 
-gboolean onPageMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) { return onStateMessage(message); }
+gboolean onPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), webproc::kRunMessage) == 0) {
+    GVariant* params = webkit_user_message_get_parameters(message);
+    if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(ts)"))) {
+      guint64 frame = 0;
+      const char* script = nullptr;
+      g_variant_get(params, "(t&s)", &frame, &script);
+      webext::runInFrames(page, frame, script);
+    }
+    return TRUE;
+  }
+  return onStateMessage(message);
+}
 
 void onExtensionMessage(WebKitWebExtension*, WebKitUserMessage* message, gpointer) { onStateMessage(message); }
 
@@ -45,7 +57,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     const char* name = nullptr;
     const char* json = nullptr;
     g_variant_iter_init(&iter, init);
-    while (g_variant_iter_next(&iter, "{&s&s}", &name, &json)) webext::documentPolicy().apply(name, json);
+    while (g_variant_iter_next(&iter, "{&s&s}", &name, &json)) webext::requestPolicy().apply(name, json);
   }
   webext::installPageChannel();
   g_signal_connect(extension, "page-created", G_CALLBACK(onPageCreated), nullptr);

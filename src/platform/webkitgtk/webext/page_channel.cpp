@@ -1,6 +1,8 @@
 #include "platform/webkitgtk/webext/page_channel.h"
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "core/origin/internal_origin.h"
 #include "core/webproc/channel.h"
@@ -66,8 +68,25 @@ void defineChannel(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* f
   g_object_unref(context);
 }
 
+// The frames our scripts run in, by the engine's frame id, with the page they belong to.
+struct KnownFrame {
+  guint64 page = 0;
+  GWeakRef frame;
+  KnownFrame() { g_weak_ref_init(&frame, nullptr); }
+  ~KnownFrame() { g_weak_ref_clear(&frame); }
+};
+
+std::unordered_map<guint64, std::unique_ptr<KnownFrame>>& knownFrames() {
+  static std::unordered_map<guint64, std::unique_ptr<KnownFrame>> frames;
+  return frames;
+}
+
 void onPageWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   defineChannel(world, page, frame, webkit_frame_get_uri(frame), true);
+  auto& known = knownFrames()[webkit_frame_get_id(frame)];
+  if (!known) known = std::make_unique<KnownFrame>();
+  known->page = webkit_web_page_get_id(page);
+  g_weak_ref_set(&known->frame, frame);
 }
 
 void onMainWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
@@ -78,6 +97,29 @@ void onMainWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFra
 }
 
 }  // namespace
+
+void runInFrames(WebKitWebPage* page, guint64 frameId, const char* script) {
+  const guint64 pageId = webkit_web_page_get_id(page);
+  auto& frames = knownFrames();
+  for (auto it = frames.begin(); it != frames.end();) {
+    auto* frame = static_cast<WebKitFrame*>(g_weak_ref_get(&it->second->frame));
+    if (!frame) {
+      it = frames.erase(it);  // the frame is gone; forget it
+      continue;
+    }
+    if (it->second->page == pageId && (frameId == 0 || it->first == frameId)) {
+      if (JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, pageWorld())) {
+        if (JSCValue* result = jsc_context_evaluate(context, script, -1)) g_object_unref(result);
+        // A script that throws leaves its exception on the context; it must not stay there
+        // for the next caller.
+        jsc_context_clear_exception(context);
+        g_object_unref(context);
+      }
+    }
+    g_object_unref(frame);
+    ++it;
+  }
+}
 
 WebKitScriptWorld* pageWorld() {
   static WebKitScriptWorld* world = webkit_script_world_new_with_name(webproc::kPageWorld);

@@ -17,4 +17,8 @@ void installPageChannel();
 // The script world of our page scripts.
 WebKitScriptWorld* pageWorld();
 
+// Runs `script` in our script world of the page's frame `frameId`, or of every frame of the
+// page when `frameId` is 0. Frames are known once our scripts have run in them.
+void runInFrames(WebKitWebPage* page, guint64 frameId, const char* script);
+
 }  // namespace mirevo::webext

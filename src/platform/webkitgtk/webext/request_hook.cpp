@@ -1,7 +1,7 @@
 #include "platform/webkitgtk/webext/request_hook.h"
 
-#include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "core/webproc/channel.h"
 #include "platform/urlparse/jsc_url_parser.h"
@@ -10,37 +10,61 @@ namespace mirevo::webext {
 
 namespace {
 
-// True when the request is the page's own top document: the page's address is set to the
-// address its top frame starts to load before the request for it is sent, and follows its
-// redirects. A request of unknown destination that is not this is decided as a frame.
-bool isPageDocument(WebKitWebPage* page, const char* uri, WebKitURIResponse* redirectedFrom) {
-  const char* pageUri = webkit_web_page_get_uri(page);
-  if (!pageUri) return false;
-  if (std::strcmp(uri, pageUri) == 0) return true;
-  const char* from = redirectedFrom ? webkit_uri_response_get_uri(redirectedFrom) : nullptr;
-  return from && std::strcmp(from, pageUri) == 0;
+// The link-cleaning memo of each page of this process.
+std::unordered_map<guint64, protect::LinkMemo>& memos() {
+  static std::unordered_map<guint64, protect::LinkMemo> m;
+  return m;
+}
+
+const char* header(SoupMessageHeaders* headers, const char* name) {
+  return headers ? soup_message_headers_get_one(headers, name) : nullptr;
 }
 
 gboolean onSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirectedFrom, gpointer) {
   const char* uri = webkit_uri_request_get_uri(request);
   if (!uri) return FALSE;
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-  const char* dest = headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
-  const auto destination =
-      webproc::destinationOf(dest ? dest : "", !dest && isPageDocument(page, uri, redirectedFrom));
-  const auto verdict = documentPolicy().decide(uri, destination, platform::canonicalUrlParser());
-  if (verdict.report) report(page, verdict.report->name, verdict.report->body);
-  return verdict.cancel ? TRUE : FALSE;
+  // What the engine tells of the request. The fetch destination is sent only for
+  // trustworthy addresses; without it the request's kind comes from its Accept header, its
+  // method and its address, and a top document is known by the page's own address, which
+  // the engine sets to the address its top frame starts to load before it asks for it (and
+  // again at each redirect). See classifyRequest.
+  const char* method = webkit_uri_request_get_http_method(request);
+  const char* dest = header(headers, "Sec-Fetch-Dest");
+  const char* accept = header(headers, "Accept");
+  const char* from = redirectedFrom ? webkit_uri_response_get_uri(redirectedFrom) : nullptr;
+  const char* pageUri = webkit_web_page_get_uri(page);
+  adblock::RequestFacts facts;
+  facts.url = uri;
+  facts.method = method ? method : "";
+  facts.secFetchDest = dest ? dest : "";
+  facts.accept = accept ? accept : "";
+  facts.redirectedFrom = from ? from : "";
+  facts.pageUrl = pageUri ? pageUri : "";
+  auto verdict = requestPolicy().decide(facts, platform::canonicalUrlParser(), memos()[webkit_web_page_get_id(page)],
+                                        g_get_monotonic_time() / 1000);
+  for (const auto& r : verdict.reports) report(page, r.name, r.body);
+  if (verdict.cancel) return TRUE;
+  if (headers) {
+    for (const auto& [name, value] : verdict.headers) soup_message_headers_replace(headers, name.c_str(), value.c_str());
+  }
+  if (verdict.newUrl) webkit_uri_request_set_uri(request, verdict.newUrl->c_str());
+  return FALSE;
 }
+
+void onPageGone(gpointer data, GObject*) { memos().erase(GPOINTER_TO_SIZE(data)); }
 
 }  // namespace
 
-webproc::DocumentPolicy& documentPolicy() {
-  static webproc::DocumentPolicy policy;
+webproc::RequestPolicy& requestPolicy() {
+  static webproc::RequestPolicy policy;
   return policy;
 }
 
-void watchRequests(WebKitWebPage* page) { g_signal_connect(page, "send-request", G_CALLBACK(onSendRequest), nullptr); }
+void watchRequests(WebKitWebPage* page) {
+  g_signal_connect(page, "send-request", G_CALLBACK(onSendRequest), nullptr);
+  g_object_weak_ref(G_OBJECT(page), onPageGone, GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
+}
 
 void report(WebKitWebPage* page, std::string_view name, const nlohmann::json& body) {
   const std::string text = body.dump();

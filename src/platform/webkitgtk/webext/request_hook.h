@@ -5,12 +5,12 @@
 
 #include <string_view>
 
-#include "core/webproc/document_policy.h"
+#include "core/webproc/request_policy.h"
 
 namespace mirevo::webext {
 
 // The web process's copy of the host's protection state.
-webproc::DocumentPolicy& documentPolicy();
+webproc::RequestPolicy& requestPolicy();
 
 // Connects the request hook of a new page.
 void watchRequests(WebKitWebPage* page);
