@@ -1034,6 +1034,8 @@
     count(1, 0);
     if (r.verdict === 'regions' && typeof r.image === 'string' && /^data:image\/webp[;,]/i.test(r.image)) {
       put(el, 'data-orvex-bg', '1');
+      // The page's own inline background is kept to be put back on reveal or reset.
+      i.bgInline = { value: el.style.getPropertyValue('background-image'), priority: el.style.getPropertyPriority('background-image') };
       i.bgCopy = `url("${r.image}")`;
       el.style.setProperty('background-image', i.bgCopy, 'important');
       setState(el, 'safe');
@@ -1049,8 +1051,12 @@
   function clearCoveredBackground(el) {
     const i = info(el);
     drop(el, 'data-orvex-bg');
-    if (i.bgCopy && el.style.getPropertyValue('background-image') === i.bgCopy) el.style.removeProperty('background-image');
+    if (i.bgCopy && el.style.getPropertyValue('background-image') === i.bgCopy) {
+      if (i.bgInline && i.bgInline.value) el.style.setProperty('background-image', i.bgInline.value, i.bgInline.priority);
+      else el.style.removeProperty('background-image');
+    }
     i.bgCopy = null;
+    i.bgInline = null;
   }
 
   // A style or class change. Our own covered background is left alone; a slider that only
@@ -1488,6 +1494,8 @@
   }
 
   function cutVideo(v) {
+    const vs = VIDEOS.get(v);
+    if (vs) vs.cutAt = clock();
     put(v, 'data-orvex-cut', '');
   }
   function uncutVideo(v) {
@@ -1517,6 +1525,7 @@
     if (playing(v)) vs.played = true;
     let judged = false;
     try {
+      const takenAt = clock();
       const shot = snapshot(v, v.videoWidth, v.videoHeight, videoSide());
       if (!shot) {
         vs.tainted = true;
@@ -1550,7 +1559,7 @@
         if (mayShow) {
           if (st !== 'safe') setState(v, 'safe');
           if (vs.boxed && fullscreenEl() === v) cutVideo(v);
-          else uncutVideo(v);
+          else if (!(vs.cutAt > takenAt)) uncutVideo(v); // a frame from before the cut lifts nothing
         }
         startSceneLook(v);
       } else if (r.verdict === 'error') {
