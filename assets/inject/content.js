@@ -241,13 +241,19 @@
     return out.reverse();
   }
 
+  const listeners = {
+    load: safely((e) => onLoad(e)),
+    error: safely((e) => onError(e)),
+    paint: safely((e) => onPaintAnnounced(e)),
+  };
   function watchRoot(root) {
     if (!root || rootSet.has(root)) return;
     rootSet.add(root);
     roots.push(new WeakRef(root));
     observer.observe(root, MO_OPTIONS);
-    root.addEventListener('load', onLoad, true);
-    root.addEventListener('error', onError, true);
+    root.addEventListener('load', listeners.load, true);
+    root.addEventListener('error', listeners.error, true);
+    root.addEventListener('__orvex_paint', listeners.paint, true);
     if (root !== D) {
       markHost(root.host);
       discover(root);
@@ -1028,6 +1034,8 @@
     count(1, 0);
     if (r.verdict === 'regions' && typeof r.image === 'string' && /^data:image\/webp[;,]/i.test(r.image)) {
       put(el, 'data-orvex-bg', '1');
+      // The page's own inline background is kept to be put back on reveal or reset.
+      i.bgInline = { value: el.style.getPropertyValue('background-image'), priority: el.style.getPropertyPriority('background-image') };
       i.bgCopy = `url("${r.image}")`;
       el.style.setProperty('background-image', i.bgCopy, 'important');
       setState(el, 'safe');
@@ -1043,8 +1051,12 @@
   function clearCoveredBackground(el) {
     const i = info(el);
     drop(el, 'data-orvex-bg');
-    if (i.bgCopy && el.style.getPropertyValue('background-image') === i.bgCopy) el.style.removeProperty('background-image');
+    if (i.bgCopy && el.style.getPropertyValue('background-image') === i.bgCopy) {
+      if (i.bgInline && i.bgInline.value) el.style.setProperty('background-image', i.bgInline.value, i.bgInline.priority);
+      else el.style.removeProperty('background-image');
+    }
     i.bgCopy = null;
+    i.bgInline = null;
   }
 
   // A style or class change. Our own covered background is left alone; a slider that only
@@ -1099,17 +1111,19 @@
     if (sweepList.length) sweepIdle = idle(drainSweep, 1200);
   }
 
+  // A sweep runs from an animation frame and finishes before that frame paints: a style
+  // sheet that arrived late may have given any element a picture. Beyond MAX_BG_SCAN
+  // elements the rest waits for idle time.
   function sweepAll() {
-    const start = clock();
     let n = 0;
     for (const root of liveRoots()) {
       const all = root.querySelectorAll('*');
-      for (let i = 0; i < all.length && n < MAX_BG_SCAN; i++, n++) {
+      for (let i = 0; i < all.length; i++) {
         const el = all[i];
         const t = tag(el);
-        if (SKIP_BG.has(t) || t === 'img' || t === 'video' || t === 'canvas') continue;
-        if (clock() - start > 12) queueSweep(el);
-        else checkBackground(el, true);
+        if (SKIP_BG.has(t) || t === 'img' || t === 'video' || t === 'canvas' || t.startsWith('orvex-')) continue;
+        if (n++ < MAX_BG_SCAN) checkBackground(el, true);
+        else queueSweep(el);
       }
     }
   }
@@ -1261,6 +1275,7 @@
   function sizedCanvas(c, size) {
     const st = stateOf(c);
     const big = size.width >= CANVAS_MIN && size.height >= CANVAS_MIN;
+    info(c).big = big;
     if (!big) {
       if (!st || st === 'pending') setState(c, 'safe');
       return;
@@ -1273,6 +1288,25 @@
       }
       enqueue(c, () => lookAtCanvas(c)).then(safely((r) => applyCanvas(c, r)));
     }
+  }
+
+  // The page drew a picture into a canvas after a quiet spell (announced from the page's
+  // own world, inside the drawing call): covered now, looked at before it is shown again.
+  function onPaintAnnounced(e) {
+    const c = e.target;
+    if (!active || !isEl(c) || tag(c) !== 'canvas') return;
+    if (!CANVAS_SEEN.has(c)) {
+      findCanvas(c);
+      return;
+    }
+    const st = stateOf(c);
+    if (!info(c).big || st === 'revealed' || st === 'hidden' || st === 'pending') return;
+    if (hideAll()) {
+      hideWhole(c);
+      return;
+    }
+    setState(c, 'pending');
+    enqueue(c, () => lookAtCanvas(c)).then(safely((r) => applyCanvas(c, r)));
   }
 
   let canvasTimer = 0;
@@ -1377,7 +1411,9 @@
     }
     if (VIDEOS.has(v)) return;
     if (!st) setState(v, 'pending');
-    const vs = { safeStreak: 0, tainted: false, busy: false, next: 0, boxed: false, posterBad: false, played: false, unlisten: null, tick: null };
+    // A video that started on its own before it was found has played already.
+    const vs = { safeStreak: 0, tainted: false, busy: false, next: 0, boxed: false, posterBad: false,
+      played: !v.paused || v.currentTime > 0, unlisten: null, tick: null };
     VIDEOS.set(v, vs);
     followed.add(v);
     judgePoster(v, vs);
@@ -1458,6 +1494,8 @@
   }
 
   function cutVideo(v) {
+    const vs = VIDEOS.get(v);
+    if (vs) vs.cutAt = clock();
     put(v, 'data-orvex-cut', '');
   }
   function uncutVideo(v) {
@@ -1476,9 +1514,18 @@
       dropMask(v);
       return;
     }
+    // The engine can report current data before it knows the frame's size; that frame is
+    // taken at the next look.
+    if (!(v.videoWidth > 0 && v.videoHeight > 0)) {
+      clearTimeout(vs.next);
+      vs.next = later(() => sample(v), VIDEO_GAP * 2);
+      return;
+    }
     vs.busy = true;
+    if (playing(v)) vs.played = true;
     let judged = false;
     try {
+      const takenAt = clock();
       const shot = snapshot(v, v.videoWidth, v.videoHeight, videoSide());
       if (!shot) {
         vs.tainted = true;
@@ -1512,7 +1559,7 @@
         if (mayShow) {
           if (st !== 'safe') setState(v, 'safe');
           if (vs.boxed && fullscreenEl() === v) cutVideo(v);
-          else uncutVideo(v);
+          else if (!(vs.cutAt > takenAt)) uncutVideo(v); // a frame from before the cut lifts nothing
         }
         startSceneLook(v);
       } else if (r.verdict === 'error') {

@@ -63,7 +63,7 @@ TEST(EnginePlatform, InternalOriginServesTheEmbeddedTree) {
   Page page("mirevo://localhost/");
   ASSERT_TRUE(spinUntil([&] { return !page.recorder.finished.empty() && !page.recorder.title.empty(); }));
   EXPECT_FALSE(page.recorder.lastFailed);
-  EXPECT_EQ(page.recorder.title, "New Tab");
+  EXPECT_EQ(page.recorder.title, "New tab");
   EXPECT_EQ(evaluate(page.view, "location.href"), "\"mirevo://localhost/\"");
   // The page's own script world has the channel, defined by the sandboxed extension.
   EXPECT_EQ(evaluate(page.view, "typeof window.ipc.postMessage"), "\"function\"");

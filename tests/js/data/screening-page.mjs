@@ -16,12 +16,22 @@
 // The shim answers `orvex:classify` with `judge(msg)` (a verdict record, a number of ms to
 // wait first as `{ after, ...record }`, or null for no answer), and records every message.
 import { JSDOM } from 'jsdom';
+import { createRequire } from 'node:module';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 
 const INJECT = fileURLToPath(new URL('../../../assets/inject/', import.meta.url));
 export const SHARED_JS = readFileSync(INJECT + 'shared.js', 'utf8');
 export const CONTENT_JS = readFileSync(INJECT + 'content.js', 'utf8');
+
+// jsdom has no way to make a user's event; the screening script ignores made-up Alt+clicks.
+const { implForWrapper } = createRequire(import.meta.url)('jsdom/lib/jsdom/living/generated/utils.js');
+export function dispatchTrusted(target, event) {
+  const impl = implForWrapper(event);
+  impl.isTrusted = true;
+  implForWrapper(target)._dispatch(impl);
+  return event;
+}
 
 export const flush = () => new Promise((resolve) => setImmediate(resolve));
 
@@ -142,7 +152,7 @@ export function loadScreen(html, opts = {}) {
     return {
       drawImage(src) {
         if (tainted.has(src)) canvas.__tainted = true;
-        canvas.__drawn = src.__paint || src.getAttribute && src.getAttribute('data-paint') || 'x';
+        canvas.__drawn = src.__paint || src.__drawn || 'x';
       },
       getImageData(x, y, cw, ch) {
         if (canvas.__tainted) throw new w.DOMException('tainted', 'SecurityError');
