@@ -55,6 +55,7 @@ void FamilyDns::configure(const settings::Record& settings) {
   ++generation_;
   verdicts_.clear();
   blocked_.clear();
+  letThrough_.clear();
   dirty_ = false;
   if (dns::isProvider(provider_)) {
     auto cache = dns::loadCache(dataDir_, provider_, now());
@@ -69,9 +70,10 @@ void FamilyDns::configure(const settings::Record& settings) {
   if (!enabled()) releaseAll();
 }
 
-std::string FamilyDns::hostToCheck(std::string_view url, bool canonical) const {
-  std::optional<url::Url> parsed;
-  if (canonical) parsed = url::readSerialisedUrl(url);
+std::string FamilyDns::hostToCheck(std::string_view url) const {
+  // Addresses the engine or a page already serialised are read in one pass; the full
+  // parser is needed only for the rest.
+  std::optional<url::Url> parsed = url::readSerialisedUrl(url);
   if (!parsed) parsed = parser_.parse(url);
   if (!parsed) return {};
   const std::string scheme = parsed->scheme();
@@ -82,11 +84,11 @@ std::string FamilyDns::hostToCheck(std::string_view url, bool canonical) const {
   return filter::normaliseHost(parsed->hostname);
 }
 
-platform::NavigationVerdict FamilyDns::onNavigation(platform::NavigationId id, std::string_view url) {
+platform::NavigationVerdict FamilyDns::onNavigation(platform::NavigationId id, std::string_view url, TabId tab) {
   if (!enabled()) return platform::NavigationVerdict::Allow;
-  const std::string host = hostToCheck(url, true);
+  const std::string host = hostToCheck(url);
   if (host.empty() || verdicts_.count(host) || paused()) return platform::NavigationVerdict::Allow;
-  waiting_[host].push_back(id);
+  waiting_[host].push_back({id, tab});
   if (!inFlight_.count(host)) startLookup(host);
   return platform::NavigationVerdict::Defer;
 }
@@ -138,9 +140,21 @@ void FamilyDns::onResult(const ev::DnsResult& result) {
   failures_ = 0;
   verdicts_[host] = dns::Verdict{*result.filtered, now()};
   dirty_ = true;
-  if (*result.filtered) addBlocked(host);
-  releaseWaiting(host);
-  if (*result.filtered) post_(ev::DnsBlocked{host});
+  if (!*result.filtered) {
+    releaseWaiting(host);
+    return;
+  }
+  addBlocked(host);
+  letThrough_[host] = releaseWaiting(host);
+  post_(ev::DnsBlocked{host});
+}
+
+std::vector<TabId> FamilyDns::takeLetThrough(const std::string& host) {
+  auto it = letThrough_.find(host);
+  if (it == letThrough_.end()) return {};
+  std::vector<TabId> tabs = std::move(it->second);
+  letThrough_.erase(it);
+  return tabs;
 }
 
 void FamilyDns::addBlocked(const std::string& host) {
@@ -151,19 +165,24 @@ void FamilyDns::publishIfChanged(const std::set<std::string>& before) {
   if (before != blocked_ && blockedHostsChanged_) blockedHostsChanged_();
 }
 
-void FamilyDns::releaseWaiting(const std::string& host) {
+std::vector<TabId> FamilyDns::releaseWaiting(const std::string& host) {
+  std::vector<TabId> tabs;
   auto it = waiting_.find(host);
-  if (it == waiting_.end()) return;
-  const std::vector<platform::NavigationId> ids = std::move(it->second);
+  if (it == waiting_.end()) return tabs;
+  const std::vector<Held> held = std::move(it->second);
   waiting_.erase(it);
-  for (platform::NavigationId id : ids) resolve_(id, true);
+  for (const Held& h : held) {
+    resolve_(h.id, true);
+    tabs.push_back(h.tab);
+  }
+  return tabs;
 }
 
 void FamilyDns::releaseAll() {
   auto all = std::move(waiting_);
   waiting_.clear();
-  for (const auto& [host, ids] : all) {
-    for (platform::NavigationId id : ids) resolve_(id, true);
+  for (const auto& [host, held] : all) {
+    for (const Held& h : held) resolve_(h.id, true);
   }
 }
 
@@ -173,7 +192,7 @@ void FamilyDns::prewarm(const nlohmann::json& urls) {
   for (const auto& item : urls) {
     if (!item.is_string()) continue;
     if (taken++ == kPrewarmMax) break;
-    const std::string host = hostToCheck(item.get_ref<const std::string&>(), false);
+    const std::string host = hostToCheck(item.get_ref<const std::string&>());
     if (host.empty() || verdicts_.count(host) || inFlight_.count(host)) continue;
     startLookup(host);
   }

@@ -48,7 +48,8 @@ class FamilyDns {
     std::filesystem::path dataDir;
     std::function<double()> clock;  // milliseconds since 1970-01-01 UTC
     // Hands an event to the main thread; any thread may call it. Lookup threads post
-    // `DnsResult`; a new blocked verdict posts `DnsBlocked` for the tabs already on the host.
+    // `DnsResult`; a new blocked verdict posts `DnsBlocked`, whose handler sends the tabs
+    // already showing the host to the blocked page (see takeLetThrough()).
     std::function<bool(UserEvent)> post;
     // Answers a navigation that onNavigation() deferred (always with allow = true: see above).
     std::function<void(platform::NavigationId, bool allow)> resolveNavigation;
@@ -78,8 +79,8 @@ class FamilyDns {
   // Allow: the checker is off or paused, the address has no host name to ask about (not
   // http or https, an IP address), or the host has a verdict (a blocked one is refused in
   // the web process). Defer: the host has no verdict yet; the navigation waits for it, and
-  // a lookup starts unless one is running for the host.
-  platform::NavigationVerdict onNavigation(platform::NavigationId id, std::string_view url);
+  // a lookup starts unless one is running for the host. `tab` is the tab navigating.
+  platform::NavigationVerdict onNavigation(platform::NavigationId id, std::string_view url, TabId tab = 0);
 
   // The `DnsResult` handler: stores the verdict (nothing on a failure, which counts towards
   // the pause) and lets the host's waiting navigations go.
@@ -95,6 +96,12 @@ class FamilyDns {
 
   // The hosts with a blocked verdict, in normal form (filter::normaliseHost).
   const std::set<std::string>& blockedHosts() const { return blocked_; }
+
+  // The tabs whose waiting navigations the blocked verdict of `host` just let go, once (the
+  // `DnsBlocked` handler asks). Their documents are refused in the web process, which
+  // reports each top document as blocked itself; the handler leaves these tabs alone, so
+  // that a tab is not sent to the blocked page (and counted) twice.
+  std::vector<TabId> takeLetThrough(const std::string& host);
 
   // --- Read access for tests and diagnostics ---
   std::optional<bool> verdict(const std::string& host) const;
@@ -120,9 +127,10 @@ class FamilyDns {
   double now() const { return clock_(); }
   bool paused() const { return now() < pauseUntil_; }
   // The host to ask about for a web address, or "" when there is none.
-  std::string hostToCheck(std::string_view url, bool canonical) const;
+  std::string hostToCheck(std::string_view url) const;
   void startLookup(const std::string& host);
-  void releaseWaiting(const std::string& host);
+  // Lets every navigation waiting for `host` go; returns their tabs.
+  std::vector<TabId> releaseWaiting(const std::string& host);
   void releaseAll();
   void reapWorkers();
   void addBlocked(const std::string& host);
@@ -144,7 +152,12 @@ class FamilyDns {
 
   dns::Verdicts verdicts_;
   std::set<std::string> blocked_;
-  std::unordered_map<std::string, std::vector<platform::NavigationId>> waiting_;
+  struct Held {
+    platform::NavigationId id = 0;
+    TabId tab = 0;
+  };
+  std::unordered_map<std::string, std::vector<Held>> waiting_;
+  std::unordered_map<std::string, std::vector<TabId>> letThrough_;  // until takeLetThrough()
   std::unordered_map<std::string, std::uint64_t> inFlight_;  // host -> generation of its lookup
   double pauseUntil_ = 0;
   unsigned failures_ = 0;

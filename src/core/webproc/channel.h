@@ -23,6 +23,7 @@ inline constexpr const char* kStateMessage = "mirevo.state";
 inline constexpr std::string_view kStateRules = "filter.rules";        // {"base": text, "extra": text}
 inline constexpr std::string_view kStateSettings = "filter.settings";  // the settings record
 inline constexpr std::string_view kStatePlainSites = "filter.plain";   // [site, ...] allowed over HTTP
+inline constexpr std::string_view kStateDnsBlocked = "dns.blocked";    // [host, ...] a family resolver refused
 
 // Reports the web process sends about a tab's page.
 inline constexpr std::string_view kReportBlocked = "nav.blocked";    // {"url", "category"}

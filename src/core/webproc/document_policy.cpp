@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/filter/host_names.h"
 #include "core/filter/rule_check.h"
 #include "core/protect/navigation_check.h"
 #include "core/text/utf8.h"
@@ -32,6 +33,11 @@ void DocumentPolicy::apply(std::string_view name, std::string_view json) {
       if (s.is_string()) sites.push_back(s.get<std::string>());
     }
     upgrades_.setPlainSites(sites);
+  } else if (name == kStateDnsBlocked && value.is_array()) {
+    dnsBlocked_.clear();
+    for (const auto& h : value) {
+      if (h.is_string()) dnsBlocked_.insert(h.get<std::string>());
+    }
   }
 }
 
@@ -44,15 +50,26 @@ DocumentVerdict DocumentPolicy::decide(std::string_view url, std::string_view de
     verdict.cancel = top;
     return verdict;
   }
+  const auto dnsBlocked = [&](std::string_view address) {
+    if (dnsBlocked_.empty()) return false;
+    auto parsed = parser.parse(address);
+    return parsed && dnsBlocked_.count(filter::normaliseHost(parsed->hostname)) != 0;
+  };
   if (frame) {
     // A frame never moves its tab: a blocked frame simply gets nothing.
-    if (auto parsed = parser.parse(url)) verdict.cancel = filter::ruleCheckUrl(state_, *parsed).has_value();
+    if (auto parsed = parser.parse(url)) {
+      verdict.cancel = filter::ruleCheckUrl(state_, *parsed).has_value() || dnsBlocked(url);
+    }
     return verdict;
   }
   const protect::NavDecision d = protect::navigationCheck(state_, url, parser, &upgrades_);
   switch (d.action) {
     case protect::NavAction::kNotChecked:
     case protect::NavAction::kAllow:
+      if (dnsBlocked(url)) {
+        verdict.cancel = true;
+        verdict.report = Report{std::string(kReportBlocked), {{"url", std::string(url)}, {"category", "dns"}}};
+      }
       break;
     case protect::NavAction::kBlock:
       verdict.cancel = true;

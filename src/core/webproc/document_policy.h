@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "core/filter/filter_state.h"
 #include "core/protect/https_upgrade.h"
@@ -47,6 +48,7 @@ class DocumentPolicy {
   filter::FilterState state_;
   protect::HttpsUpgrades upgrades_;
   bool haveRules_ = false, haveSettings_ = false;
+  std::unordered_set<std::string> dnsBlocked_;  // normal-form hosts
 };
 
 }  // namespace mirevo::webproc
