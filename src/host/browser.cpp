@@ -90,8 +90,10 @@ class Browser::ViewEvents final : public platform::ViewObserver {
   }
   // The navigation check runs in the web process, where each document request says which
   // frame it is for; its refusals arrive as reports.
-  platform::NavigationVerdict onNavigationStarting(platform::ViewId, const platform::NavigationRequest&) override {
-    return platform::NavigationVerdict::Allow;
+  platform::NavigationVerdict onNavigationStarting(platform::ViewId v, const platform::NavigationRequest& r) override {
+    const TabId t = tab(v);
+    if (!t) return platform::NavigationVerdict::Allow;
+    return b_.familyDns_->onNavigation(r.id, r.url, t);
   }
   void onNewWindowRequested(platform::ViewId v, const std::string& url) override {
     if (TabId t = tab(v)) b_.post(ev::NewWindow{t, url});
@@ -176,6 +178,14 @@ Browser::Browser(platform::Platform& platform, const url::Parser& parser, Option
   } else {
     settings_ = std::make_unique<settings::SettingsStore>(settings::SettingsStore::load(options_.dataDir));
   }
+  FamilyDns::Wiring dns;
+  dns.dataDir = options_.dataDir;
+  dns.clock = clock_;
+  dns.post = [this](UserEvent e) { return post(std::move(e)); };
+  dns.resolveNavigation = [this](platform::NavigationId id, bool allow) { platform_.resolveNavigation(id, allow); };
+  dns.blockedHostsChanged = [this] { publishDnsBlocked(); };
+  dns.readOnly = options_.readOnly;
+  familyDns_ = std::make_unique<FamilyDns>(parser_, std::move(dns));
 }
 
 platform::WindowObserver* Browser::windowObserver() { return windowEvents_.get(); }

@@ -32,6 +32,7 @@
 #include "core/stores/history.h"
 #include "core/url/url.h"
 #include "host/events.h"
+#include "host/family_dns.h"
 #include "host/records.h"
 #include "platform/platform.h"
 
@@ -164,6 +165,7 @@ class Browser {
   // --- Protection state shared with the web processes (web_protection.cpp) ---
   void publishRules();
   void settingsChangedForProtection();
+  void publishDnsBlocked();
   void onNavigationLoadReport(TabId tab, const nlohmann::json& body);
   // The page host of a tab whose top document failed to load, turned into the question
   // about plain HTTP when the failure followed an HTTPS upgrade.
@@ -418,6 +420,8 @@ class Browser {
   std::mutex tickMutex_;
   std::condition_variable tickWake_;
   bool tickStop_ = false;
+  // Last, so that it goes first: its lookup threads post through this browser.
+  std::unique_ptr<FamilyDns> familyDns_;
 };
 
 }  // namespace mirevo::host

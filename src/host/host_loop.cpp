@@ -1,4 +1,5 @@
 // One pass of the event loop for a user event: trace, route, handle, push.
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/fs/files.h"
@@ -8,6 +9,7 @@
 #include "core/text/utf8.h"
 #include "core/adblock/ad_check.h"
 #include "core/filter/blocked.h"
+#include "core/filter/host_names.h"
 #include "core/filter/rule_check.h"
 #include "core/filter/title_notes.h"
 #include "host/browser.h"
@@ -185,8 +187,21 @@ void Browser::on(const ev::Stat& e) {
 void Browser::on(const ev::AiIpc&) {}          // arrives with the AI relay
 void Browser::on(const ev::NotifyIpc&) {}      // arrives with the notification window
 void Browser::on(const ev::ModelProgress&) {}  // arrives with the detector download
-void Browser::on(const ev::DnsResult&) {}      // arrives with the family DNS checker
-void Browser::on(const ev::DnsBlocked&) {}     // arrives with the family DNS checker
+void Browser::on(const ev::DnsResult& e) { familyDns_->onResult(e); }
+
+void Browser::on(const ev::DnsBlocked& e) {
+  // Tabs already showing the host (opened while checking was paused) go to the blocked page.
+  // The tabs that were on their way there are refused and reported by the web process.
+  const std::vector<TabId> onTheirWay = familyDns_->takeLetThrough(e.host);
+  for (const Window* w : windows()) {
+    for (const Tab& t : w->tabs) {
+      if (std::find(onTheirWay.begin(), onTheirWay.end(), t.id) != onTheirWay.end()) continue;
+      if (!origin::isInternal(t.url) && filter::normaliseHost(t.host) == e.host) {
+        post(ev::Blocked{t.id, "https://" + e.host + "/", "dns"});
+      }
+    }
+  }
+}
 void Browser::on(const ev::PermAsk&) {}        // arrives with permission questions
 void Browser::on(const ev::DownloadAsk&) {}    // arrives with download questions
 void Browser::on(const ev::NavFailed& e) { checkFailedUpgrade(e.tab); }

@@ -70,6 +70,7 @@ void Browser::on(const ev::Tick&) {
   if (mayWrite()) {
     if (ticks_ % 20 == 0) saveSessionAndHistory();
     if (ticks_ % 30 == 0 && stats_->changed()) stats_->save();
+    if (ticks_ % 30 == 0) familyDns_->save();
   }
 }
 

@@ -237,7 +237,7 @@ void Browser::saveOnExit() {
   if (!mayWrite() || !stats_) return;
   saveSessionAndHistory();
   if (stats_->changed()) stats_->save();
-  // The site-usage record and the DNS verdict cache are saved here once they exist.
+  familyDns_->save();
 }
 
 void Browser::endLoop() {

@@ -361,8 +361,8 @@ nlohmann::json Browser::pageModelStatus(TabId, const nlohmann::json&) {
   return {{"precise", false}, {"downloading", false}};
 }
 
-nlohmann::json Browser::pagePrewarm(TabId, const nlohmann::json&) {
-  // arrives with the family DNS checker.
+nlohmann::json Browser::pagePrewarm(TabId, const nlohmann::json& args) {
+  if (args.is_object() && args.contains("urls")) familyDns_->prewarm(args["urls"]);
   return true;
 }
 

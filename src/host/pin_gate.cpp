@@ -51,6 +51,8 @@ bool keyWeakens(std::string_view key, const json& cur, const json& next) {
   }
   if (key == "filterLevel" || key == "sensitivity") return levelRank(next) < levelRank(cur);
   if (key == "familyDns") return isFamilyResolver(cur) && !isFamilyResolver(next);
+  // Another resolver may filter less, or not answer at all.
+  if (key == "familyDnsCloudflareUrl" || key == "familyDnsAdguardUrl") return cur != next;
   if (key == "extensionsEnabled") return cur != json(true) && next == json(true);
   if (key == "pausedUntil") return next.is_number() && next.get<double>() > 0 && next != cur;
   if (key == "salahMinutes") return numberOrZero(next) < numberOrZero(cur);

@@ -28,6 +28,11 @@ void Browser::publishRules() {
 void Browser::settingsChangedForProtection() {
   filter::rebuildFilterState(filter_, settings_->record());
   platform_.publishState(webproc::kStateSettings, settings_->record().dump());
+  familyDns_->configure(settings_->record());
+}
+
+void Browser::publishDnsBlocked() {
+  platform_.publishState(webproc::kStateDnsBlocked, nlohmann::json(familyDns_->blockedHosts()).dump());
 }
 
 void Browser::onNavigationLoadReport(TabId tab, const nlohmann::json& body) {

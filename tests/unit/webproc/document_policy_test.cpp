@@ -109,3 +109,22 @@ TEST(DocumentPolicy, PlainHttpUpgradeAndTheSitesTheUserAllowed) {
   EXPECT_FALSE(plain.cancel);
   EXPECT_FALSE(plain.report);
 }
+
+TEST(DocumentPolicy, HostsTheFamilyResolverRefusedAreRefusedHere) {
+  auto p = readyPolicy();
+  p.apply(webproc::kStateDnsBlocked, R"(["adult.example"])");
+  const auto top = p.decide("https://www.adult.example/page", webproc::Destination::kTop, parser());
+  EXPECT_TRUE(top.cancel);
+  ASSERT_TRUE(top.report);
+  EXPECT_EQ(top.report->name, "nav.blocked");
+  EXPECT_EQ(top.report->body["category"], "dns");
+  EXPECT_EQ(top.report->body["url"], "https://www.adult.example/page");
+  const auto frame = p.decide("https://adult.example/f", webproc::Destination::kFrame, parser());
+  EXPECT_TRUE(frame.cancel);
+  EXPECT_FALSE(frame.report);
+  // Only the host itself: a subdomain has a verdict of its own.
+  EXPECT_FALSE(p.decide("https://cdn.adult.example/", webproc::Destination::kTop, parser()).cancel);
+  // The set is replaced as a whole.
+  p.apply(webproc::kStateDnsBlocked, "[]");
+  EXPECT_FALSE(p.decide("https://adult.example/", webproc::Destination::kTop, parser()).cancel);
+}
