@@ -152,8 +152,7 @@ int main(int argc, char** argv) {
   options.extensionsEnabled = settings::readSwitch(record, "extensionsEnabled");
   options.readOnly = headless;
   options.relaunch = relaunchProgram;
-  options.pageScripts = {inject::assemblePageScript(inject::shippedPageScriptParts(adblock::shippedAdStyleSheet()))};
-  options.internalPageScripts = {assets::text("inject/internal.js")};
+  options.scripts = inject::shippedTabScripts(adblock::shippedAdStyleSheet());
   host::Browser browser(engine, parser, std::move(options));
   try {
     browser.start();

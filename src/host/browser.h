@@ -24,6 +24,7 @@
 #include "core/adblock/ad_rules.h"
 #include "core/alerts/alert.h"
 #include "core/filter/filter_state.h"
+#include "core/inject/page_script.h"
 #include "core/protect/https_upgrade.h"
 #include "core/pin/pin_lock.h"
 #include "core/settings/settings_store.h"
@@ -57,12 +58,8 @@ struct Options {
   // Nothing may be written to the data folder: no session, history, statistics, settings,
   // bookmark or inbox change reaches the disk.
   bool readOnly = false;
-  // Scripts every tab runs at document start in every frame, in the browser's own script
-  // world (the page bridge).
-  std::vector<std::string> pageScripts;
-  // Scripts every tab runs at document start in its top document's own world: the API of
-  // the browser's own pages (they do nothing on other pages).
-  std::vector<std::string> internalPageScripts;
+  // What every tab is given before its first document starts (none in unit tests).
+  inject::TabScripts scripts;
   Clock clock;                          // default: the system clock
   alerts::AlertSink* alerts = nullptr;  // default: kept in alertLog()
   // Starts the program again with "--relaunched" (called after the save on exit).

@@ -51,8 +51,10 @@ TabId Browser::openTab(const std::string& address, bool makeActive, bool isPriva
   spec.privateMode = isPrivate;
   spec.devtoolsAllowed = pin_ ? pin_->devtoolsAllowed(now()) : true;
   spec.passwordSaving = settings::readSwitch(record, "savePasswords") && !isPrivate;
-  spec.documentStartScripts = options_.pageScripts;
-  spec.mainWorldScripts = options_.internalPageScripts;
+  spec.documentStartScripts = options_.scripts.pageScripts;
+  spec.mainWorldScripts = options_.scripts.internalPageScripts;
+  spec.mainWorldFrameScripts = options_.scripts.pageWorldScripts;
+  spec.userStyleSheets = options_.scripts.userStyleSheets;
   std::string error;
   const platform::ViewId view = platform_.createView(spec, tabObserver(), &error);
   if (!view) {

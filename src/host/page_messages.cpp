@@ -170,6 +170,7 @@ void Browser::halalNote(const Tab& tab, const nlohmann::json& words) {
   raise({"caution", "Check the ingredients",
          "This page mentions " + list + ". Please check the product is halal before you buy.", "halal:" + tab.host,
          "", 0});
+}
 
 // Counts a page's screening report: at most 2000 pictures examined per report, and never
 // more hidden than examined (at least one).

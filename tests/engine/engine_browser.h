@@ -31,8 +31,7 @@ struct EngineBrowser {
       o.settings.emplace(data.path(), record);
     }
     o.addresses = std::move(addresses);
-    o.pageScripts = {inject::assemblePageScript(inject::shippedPageScriptParts(adblock::shippedAdStyleSheet()))};
-    o.internalPageScripts = {assets::text("inject/internal.js")};
+    o.scripts = inject::shippedTabScripts(adblock::shippedAdStyleSheet());
     o.tickThread = false;
     o.exit = [this] { exited = true; };
     browser = std::make_unique<host::Browser>(enginePlatform(), platform::threadUrlParser(), std::move(o));

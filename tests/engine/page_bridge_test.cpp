@@ -46,7 +46,7 @@ TEST(PageBridgeOnEngine, WordsAreMaskedTypedWordsCaughtAndTheReaderOpensWithF9) 
   ASSERT_TRUE(spinUntil([&] { return evaluate(view, "document.getElementById('field').value") == "\"hello \""; }))
       << evaluate(view, "document.getElementById('field').value");
   EXPECT_TRUE(spinUntil([&] {
-    for (const auto& a : e.browser->alertLog().all()) {
+    for (const auto& a : e.browser->alertLog().alerts) {
       if (a.title == "Word blocked") return true;
     }
     return false;
@@ -55,6 +55,12 @@ TEST(PageBridgeOnEngine, WordsAreMaskedTypedWordsCaughtAndTheReaderOpensWithF9) 
   // F9 opens the reader view over the page.
   pressKey(view, "F9");
   EXPECT_TRUE(spinUntil([&] { return evaluate(view, "!!document.querySelector('vx-reader')") == "true"; }));
+
+  // The browser's own keys work while the focus is inside the page.
+  ASSERT_TRUE(clickElement(view, "#field"));
+  const std::size_t tabs = e.browser->current()->tabs.size();
+  pressKey(view, "t", true);
+  EXPECT_TRUE(spinUntil([&] { return e.browser->current()->tabs.size() == tabs + 1; }));
 }
 
 TEST(PageBridgeOnEngine, FramesAskForThemselvesAndGetTheirOwnAnswers) {

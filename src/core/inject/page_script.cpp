@@ -53,4 +53,13 @@ PageScriptParts shippedPageScriptParts(std::string adCss) {
   return p;
 }
 
+TabScripts shippedTabScripts(std::string adCss) {
+  TabScripts t;
+  t.pageScripts = {assemblePageScript(shippedPageScriptParts(std::move(adCss)))};
+  t.internalPageScripts = {assets::text("inject/internal.js")};
+  t.pageWorldScripts = {assets::text("inject/page-world.js")};
+  t.userStyleSheets = {assets::text("inject/guard.css")};
+  return t;
+}
+
 }  // namespace mirevo::inject

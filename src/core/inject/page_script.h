@@ -3,6 +3,7 @@
 // the embedded tree with its four placeholders filled in, each once and in this order.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirevo::inject {
 
@@ -21,5 +22,23 @@ std::string assemblePageScript(const PageScriptParts& parts);
 
 // The parts as the embedded tree holds them, with `adCss` as given.
 PageScriptParts shippedPageScriptParts(std::string adCss);
+
+// Everything a tab is given before its first document starts.
+struct TabScripts {
+  // Every frame, at document start, in the browser's own script world (the page bridge).
+  std::vector<std::string> pageScripts;
+  // The top document, in its own world: the API of the browser's own pages (it does nothing
+  // on other pages).
+  std::vector<std::string> internalPageScripts;
+  // Every frame, in the page's own world, before any script of the page: what screening
+  // cannot see from its own world (closed shadow roots, pictures drawn into canvases).
+  std::vector<std::string> pageWorldScripts;
+  // User-level style sheets of every frame: the floor of picture screening, which holds
+  // before any script has run.
+  std::vector<std::string> userStyleSheets;
+};
+
+// The tab scripts as the embedded tree holds them, with the ad blocker's sheet as given.
+TabScripts shippedTabScripts(std::string adCss);
 
 }  // namespace mirevo::inject

@@ -64,7 +64,9 @@ TEST(RequestPolicy, RequestsOfAPageTable) {
       {facts("http://cdn.example-cdn.net/cat.png", "", kImage, "http://news.example/"), false, nullptr},
       // Top documents get the navigation check; a plain-HTTP one is known by the page's address.
       {facts("http://www.pornhub.com/", "", kHtml, "http://www.pornhub.com/"), true, "nav.blocked"},
-      {facts("http://en.wikipedia.org/wiki/Cat", "", kHtml, "http://en.wikipedia.org/wiki/Cat"), false, nullptr},
+      {facts("https://en.wikipedia.org/wiki/Cat", "", kHtml, "https://en.wikipedia.org/wiki/Cat"), false, nullptr},
+      // A plain-HTTP page is sent to HTTPS first (the user did not allow it over HTTP).
+      {facts("http://en.wikipedia.org/wiki/Cat", "", kHtml, "http://en.wikipedia.org/wiki/Cat"), true, "nav.load"},
       // A frame of a blocked site is refused quietly.
       {facts("http://www.pornhub.com/embed", "", kHtml, "http://news.example/"), true, nullptr},
       // The browser's own pages are never touched.
@@ -116,7 +118,7 @@ TEST(RequestPolicy, FamilyDnsRefusalsSendTheTabToTheBlockedPageAndEmptyFrames) {
   auto p = readyPolicy();
   p.apply(webproc::kStateDnsBlocked, R"(["unsafe.example"])");
   protect::LinkMemo memo;
-  const auto top = p.decide(facts("http://www.unsafe.example/", "", kHtml, "http://www.unsafe.example/"),
+  const auto top = p.decide(facts("https://www.unsafe.example/", "", kHtml, "https://www.unsafe.example/"),
                             platform::canonicalUrlParser(), memo, 0);
   ASSERT_TRUE(top.cancel);
   ASSERT_EQ(top.reports.size(), 1u);
