@@ -23,6 +23,8 @@ void Browser::publishRules() {
   const std::string adText = adblock::shippedAdRuleText();
   adRules_ = std::make_shared<const adblock::AdRules>(adblock::buildAdRules(adText, filter_.lists->ads.entries()));
   platform_.publishState(webproc::kStateAdRules, nlohmann::json(adText).dump());
+  // The hosts the family resolvers refused, from the verdicts remembered by earlier runs.
+  publishDnsBlocked();
 }
 
 void Browser::settingsChangedForProtection() {

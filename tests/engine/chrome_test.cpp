@@ -13,14 +13,6 @@ using namespace mirevo::test;
 
 namespace {
 
-// Waits until the chrome page has loaded, drawn its first snapshot and closed its splash.
-bool chromeReady(EngineBrowser& e) {
-  return spinUntil([&] {
-    const auto* w = e.browser->current();
-    return w && !w->overlay && evaluate(w->chrome, "document.querySelectorAll('#tabstrip .tab').length") != "0";
-  }, 30000);
-}
-
 const host::Tab* activeTab(EngineBrowser& e) {
   const auto* w = e.browser->current();
   return w ? w->tab(w->active) : nullptr;
@@ -32,7 +24,7 @@ TEST(ChromeAsAUser, AddressBarTabsAndKeyboard) {
   TestServer server;
   server.add("/one", "<title>Page one</title>one");
   EngineBrowser e({});
-  ASSERT_TRUE(chromeReady(e));
+  ASSERT_TRUE(e.chromeReady());
   const platform::ViewId chrome = e.browser->current()->chrome;
 
   // Type an address and press Enter.
@@ -74,7 +66,7 @@ TEST(ChromeAsAUser, AProtectionChangeWaitsForTheParentPin) {
     pinSet = lock.handleSetPin("", "4321", 0).ok;
   });
   ASSERT_TRUE(pinSet);
-  ASSERT_TRUE(chromeReady(e));
+  ASSERT_TRUE(e.chromeReady());
   const platform::ViewId chrome = e.browser->current()->chrome;
 
   // Switching off the hiding of explicit pictures in the protection panel weakens protection.

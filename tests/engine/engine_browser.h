@@ -12,6 +12,7 @@
 #include "core/adblock/ad_style.h"
 #include "core/inject/page_script.h"
 #include "core/settings/settings_store.h"
+#include "core/webproc/channel.h"
 #include "engine_harness.h"
 #include "host/browser.h"
 #include "platform/urlparse/jsc_url_parser.h"
@@ -39,6 +40,17 @@ struct EngineBrowser {
   }
   ~EngineBrowser() {
     for (const auto* w : browser->windows()) enginePlatform().destroyWindow(w->id);
+    // The web processes outlive this browser: what its family DNS refused must not follow
+    // the next test.
+    enginePlatform().publishState(webproc::kStateDnsBlocked, "[]");
+  }
+  // Waits until the chrome page has loaded, drawn its first snapshot and closed its splash
+  // (tab views stay hidden under the splash).
+  bool chromeReady() {
+    return spinUntil([&] {
+      const auto* w = browser->current();
+      return w && !w->overlay && evaluate(w->chrome, "document.querySelectorAll('#tabstrip .tab').length") != "0";
+    }, 30000);
   }
   const host::Tab* tab(host::TabId id) const {
     for (const auto* w : browser->windows()) {

@@ -41,7 +41,9 @@ TEST(PageBridgeOnEngine, WordsAreMaskedTypedWordsCaughtAndTheReaderOpensWithF9) 
   EXPECT_EQ(text(view, "#code"), "\"fuck in code stays\"");
 
   // A finished word typed into a field of the page is taken out, and the parent hears of it.
+  ASSERT_TRUE(e.chromeReady());
   ASSERT_TRUE(clickElement(view, "#field"));
+  ASSERT_TRUE(spinUntil([&] { return evaluate(view, "document.activeElement.id") == "\"field\""; }));
   typeText(view, "hello shit ");
   ASSERT_TRUE(spinUntil([&] { return evaluate(view, "document.getElementById('field').value") == "\"hello \""; }))
       << evaluate(view, "document.getElementById('field').value");
