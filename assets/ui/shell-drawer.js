@@ -184,6 +184,8 @@
       const prayerOff = !(root.VXPrayer && typeof root.VXPrayer.times === 'function');
       if (prayerOff && (s.salahPause || s.prayerAlerts)) {
         body.appendChild(h('p', { class: 'hint off-note' }, icon('info'), h('span', { text: 'Prayer alerts and prayer pauses are not available in this window.' })));
+      } else if (root.VXShellAlerts && root.VXShellAlerts.placeNote(s)) {
+        body.appendChild(h('p', { class: 'hint off-note' }, icon('info'), h('span', { text: root.VXShellAlerts.placeNote(s) })));
       }
       body.appendChild(h('button', { class: 'link-btn', type: 'button', 'data-fk': 'prot-settings',
         onclick: () => { send('navigate', { input: ctx.prefix + 'pages/settings.html#protection' }); ctx.closeDrawer(); } },
