@@ -63,6 +63,25 @@ void onFinished(WebKitDownload*, gpointer data) {
 
 }  // namespace
 
+gboolean decideResponse(WebKitPolicyDecision* decision) {
+  auto* r = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(r)) return FALSE;
+  bool attachment = false;
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(r);
+  if (SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr) {
+    char* disposition = nullptr;
+    if (soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) {
+      attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
+      g_free(disposition);
+    }
+  }
+  // A page that cannot be shown, or that the site sends as a file, is downloaded (the engine
+  // alone would drop it without a word).
+  if (!attachment && webkit_response_policy_decision_is_mime_type_supported(r)) return FALSE;
+  webkit_policy_decision_download(decision);
+  return TRUE;
+}
+
 void WebKitPlatform::downloadStarted(WebKitDownload* download) {
   auto* d = new DownloadData{this, nextDownload_++, false};
   downloads_[d->id] = WEBKIT_DOWNLOAD(g_object_ref(download));

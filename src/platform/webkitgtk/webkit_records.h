@@ -43,6 +43,9 @@ void connectViewSignals(WebKitPlatform::ViewRec* rec);
 void rememberPress(WebKitPlatform::WindowRec* rec, GdkEventButton* event);
 // The permission-request handler of a view (webkit_permissions.cpp).
 gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer rec);
+// Top documents that cannot be shown, or that come as attachments, become downloads
+// (webkit_downloads.cpp); FALSE leaves the response to the engine.
+gboolean decideResponse(WebKitPolicyDecision* decision);
 // Lets the pages of a tab view ask for the camera and microphone (webkit_permissions.cpp).
 void allowCaptureRequests(WebKitPlatform::ViewRec* rec);
 // Docks the developer tools of a tab view whenever they open (webkit_inspector.cpp).
