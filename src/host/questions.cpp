@@ -224,6 +224,17 @@ void Questions::onDownloadProgress(platform::DownloadId id, std::uint64_t receiv
 void Questions::onDownloadEnded(platform::DownloadId id, bool cancelled, const std::string& error) {
   Download* d = download(id);
   if (!d || (d->state != "running" && d->state != "asking")) return;
+  // A download that ended while its question waited (the site gave up) takes its question along.
+  if (d->state == "asking" && d->question) {
+    const std::string qid = "d" + std::to_string(d->question);
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+      if ((*it)["id"] == qid) {
+        queue_.erase(it);
+        showHead();
+        break;
+      }
+    }
+  }
   if (cancelled) {
     d->state = "cancelled";
   } else if (!error.empty()) {

@@ -248,6 +248,18 @@ TEST_F(QuestionsTest, RepeatedRiskyDownloadIsAskedOnce) {
   for (const auto& [id, path] : fake.resolvedDownloads) EXPECT_FALSE(path) << id;
 }
 
+TEST_F(QuestionsTest, ADownloadThatEndsWhileAskedTakesItsQuestionAlong) {
+  startShown();
+  TabId t = openOn("https://slow.example/");
+  download(1, t, "https://slow.example/a.exe", "a.exe");
+  download(2, t, "https://slow.example/b.msi", "b.msi");
+  ASSERT_EQ(lastBar()["name"], "a.exe");
+  fake.downloadObserver->onDownloadEnded(1, false, "the site closed the connection");
+  EXPECT_EQ(lastBar()["name"], "b.msi");
+  EXPECT_EQ(browser->questions().queue().size(), 1u);
+  EXPECT_EQ(browser->questions().downloadList()[0]["state"], "failed");
+}
+
 TEST_F(QuestionsTest, DownloadsOfTheBrowsersOwnViewsAreRefused) {
   startShown();
   fake.downloadObserver->onDownloadWaiting({9, win().chrome, "https://x.example/a.zip", "a.zip"});
