@@ -197,7 +197,7 @@ void Questions::startDownload(Download& d) {
   d.path = (folder / name).string();
   d.state = "running";
   platform_.resolveDownload(d.id, d.path);
-  w_.runInChrome(toastScript("Downloading **" + downloads::questionName(name) + "**"));
+  w_.runInChrome(toastScript("Downloading " + downloads::questionName(name)));
   downloadsChanged_ = true;
   pushDownloads(true);
 }
@@ -243,7 +243,7 @@ void Questions::onDownloadEnded(platform::DownloadId id, bool cancelled, const s
   } else {
     d->state = "done";
     if (d->total < d->received) d->total = d->received;
-    w_.runInChrome(toastScript("Downloaded **" + downloads::questionName(d->name) + "**"));
+    w_.runInChrome(toastScript("Downloaded " + downloads::questionName(d->name)));
   }
   downloadsChanged_ = true;
   pushDownloads(true);
