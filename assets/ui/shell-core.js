@@ -399,6 +399,27 @@
     return { mode: 'idle', parts: [...summary, ' · watching'] };
   }
 
+  /* The detector lines under the protection panel: the precise detector's download (`download`:
+   * {state, mb, error}) and models of the AI page that failed to load (`models`: the last
+   * record per model). Each line is {err, parts}; `mb` is set while downloading. */
+  const MODEL_NAMES = { nsfw: 'explicit-picture check', person: 'person detector', face: 'face detector',
+    faceGate: 'quick face check', nudenet: 'precise body-part detector' };
+  function modelNotes(download, models) {
+    const out = [];
+    const d = download && typeof download === 'object' ? download : null;
+    if (d && d.state === 'downloading') out.push({ err: false, mb: Math.max(0, Number(d.mb) || 0), parts: ['Downloading the precise detector…'] });
+    else if (d && d.state === 'error') {
+      out.push({ err: true, parts: ['The precise detector could not be downloaded: ', String(d.error || 'unknown error'),
+        ' — switch it off and on to try again.'] });
+    }
+    for (const r of Object.values(models && typeof models === 'object' ? models : {})) {
+      if (!r || r.state !== 'error' || !Object.prototype.hasOwnProperty.call(MODEL_NAMES, r.model)) continue;
+      out.push({ err: true, parts: ['The ' + MODEL_NAMES[r.model] + ' could not load: ', String(r.error || 'unknown error'),
+        ' — it is tried again with the next picture.'] });
+    }
+    return out;
+  }
+
   // Tab drag: `to` counts the other visible tabs whose middle lies left of the pointer.
   function dropIndex(mids, id, x) {
     return mids.filter((m) => m.id !== id && m.mid < x).length;
@@ -450,7 +471,7 @@
     tabLetter, tabColor, devicesInUse, deviceDotColor, protectionOn, isPaused, shieldStatus, badgeText,
     compactNumber, hiddenSummary, levelDescription, PART_KEYS, shortcutFor, inlineCompletion, suggestHeight,
     DEFAULT_LINKS, paletteItems, paletteFilter, dayKey, parseSchedule, prayerStarts, breakWindows, hijriMonth,
-    prayerAlerts, formatLeft, findText, permText, breakTexts, aiView, dropIndex, dragsOut, GROUP_COLORS,
+    prayerAlerts, formatLeft, findText, permText, breakTexts, aiView, modelNotes, dropIndex, dragsOut, GROUP_COLORS,
     nextGroupColor, stripItems, placeNavigate,
   };
 })(typeof window !== 'undefined' ? window : globalThis);

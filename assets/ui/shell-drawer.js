@@ -170,17 +170,22 @@
       }
       body.appendChild(section('So far', grid));
 
-      if (ctx.model) {
-        const m = ctx.model;
-        const line = m.state === 'error'
-          ? h('p', { class: 'model-line err' }, h('span', { text: 'The precise detector could not be downloaded. Try again later.' }))
-          : h('p', { class: 'model-line' }, h('span', { class: 'spinner' }), h('span', { text: 'Downloading the precise detector…' }), ' ',
-            h('b', { text: (Number(m.mb) || 0).toFixed(1) }), h('span', { text: ' MB' }));
+      for (const note of C.modelNotes(ctx.model, ctx.models)) {
+        const line = h('p', { class: 'model-line' + (note.err ? ' err' : ''), role: note.err ? 'alert' : null });
+        if (note.mb != null) line.appendChild(h('span', { class: 'spinner' }));
+        // Each fixed piece is its own text node, for the interface language; the error texts
+        // come from the network and the engine and are shown as text, never as markup.
+        const text = h('span');
+        setParts(text, note.parts);
+        line.appendChild(text);
+        if (note.mb != null) line.append(' ', h('b', { text: String(Math.round(note.mb)) }), h('span', { text: ' MB' }));
         body.appendChild(line);
       }
       const prayerOff = !(root.VXPrayer && typeof root.VXPrayer.times === 'function');
       if (prayerOff && (s.salahPause || s.prayerAlerts)) {
         body.appendChild(h('p', { class: 'hint off-note' }, icon('info'), h('span', { text: 'Prayer alerts and prayer pauses are not available in this window.' })));
+      } else if (root.VXShellAlerts && root.VXShellAlerts.placeNote(s)) {
+        body.appendChild(h('p', { class: 'hint off-note' }, icon('info'), h('span', { text: root.VXShellAlerts.placeNote(s) })));
       }
       body.appendChild(h('button', { class: 'link-btn', type: 'button', 'data-fk': 'prot-settings',
         onclick: () => { send('navigate', { input: ctx.prefix + 'pages/settings.html#protection' }); ctx.closeDrawer(); } },
@@ -510,7 +515,8 @@
     function viewKey() {
       const st = ctx.state;
       return JSON.stringify([ctx.drawer.which, ctx.drawer.view, ctx.drawer.tabId, st.settings, st.stats, st.active,
-        st.tabs, st.groups, st.bookmarks, st.bookmarked, st.zoom, ctx.model, editing, ctx.drawer.folded.size]);
+        st.tabs, st.groups, st.bookmarks, st.bookmarked, st.zoom, ctx.model, ctx.models, editing, ctx.drawer.folded.size,
+        ctx.downloadsView ? ctx.downloadsView.key() : '']);
     }
 
     function renderView(opts) {
@@ -544,6 +550,7 @@
       else if (view === 'bookmarks') content = renderBookmarks();
       else if (view === 'tabs') content = renderTabs(o);
       else if (view === 'tab') content = renderOneTab();
+      else if (view === 'downloads' && ctx.downloadsView) content = ctx.downloadsView.render({ header });
       else content = renderMain();
       drawer.textContent = '';
       drawer.appendChild(content);

@@ -18,6 +18,7 @@
     state: C.DEFAULT_STATE(),
     drawer: { which: null, view: 'main', tabId: 0, bmQuery: '', tabQuery: '', folded: new Set() },
     model: null,
+    models: {},  // the AI page's last report per model (loading, ready, error)
     snapshots: 0,
     now: () => Date.now(),
   };
@@ -795,6 +796,11 @@
       ctx.model = p && typeof p === 'object' ? p : null;
       if (ctx.drawer.which === 'shield') renderDrawer({ soft: true });
     },
+    aiModel(r) {
+      if (!r || typeof r !== 'object' || typeof r.model !== 'string') return;
+      ctx.models = Object.assign({}, ctx.models, { [r.model]: r });
+      if (ctx.drawer.which === 'shield') renderDrawer({ soft: true });
+    },
     openFind() { ctx.overlays.openFind(); },
     findResult(r) { ctx.overlays.findResult(r); },
     askPin() { ctx.overlays.askPin(); },
@@ -804,6 +810,7 @@
     devbar(b) { ctx.overlays.devbar(b); },
     tabSearch() { ctx.openDrawer('menu', { view: 'tabs', focusSearch: true }); },
     infobar(q) { ctx.overlays.infobar(q); },
+    downloads(list, open) { if (ctx.downloadsView) ctx.downloadsView.set(list, open); },
     suggestions,
     toast,
   };
@@ -811,6 +818,7 @@
 
   if (root.VXShellDrawer) ctx.drawerApi = root.VXShellDrawer.create(ctx);
   if (root.VXShellOverlays) ctx.overlays = root.VXShellOverlays.create(ctx, { isWindow: IS_WINDOW });
+  if (root.VXShellDownloads) ctx.downloadsView = root.VXShellDownloads.create(ctx);
   root.setInterval(recomputeSchedule, 30000);
   root.setInterval(renderAi, 15000);
   render();

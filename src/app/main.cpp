@@ -86,6 +86,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cl.check) return runCheck(cl);
+  // From here on the launch holds state worth saving: a request to end it is kept and
+  // carried out once the browser can save.
+  platform::catchTerminateRequests();
 
   const bool headless = cl.headless;
   const std::filesystem::path dataFolder = startup::dataFolder();
@@ -139,8 +142,6 @@ int main(int argc, char** argv) {
   }
   engine.setTrackingPrevention(settings::readText(record, "trackerProtection") != "balanced");
   engine.setIcons(platform::programIcons());
-  origin::OriginServer originServer(dataFolder, nullptr);
-  engine.setOriginHandler(&originServer);
 
   host::Options options;
   options.dataDir = dataFolder;
@@ -153,7 +154,12 @@ int main(int argc, char** argv) {
   options.readOnly = headless;
   options.relaunch = relaunchProgram;
   options.scripts = inject::shippedTabScripts(adblock::shippedAdStyleSheet());
+  options.proxyUrl = proxy.value_or("");
   host::Browser browser(engine, parser, std::move(options));
+  // The internal origin: the asset tree, with site icons and the image proxy answered by the
+  // browser's routes. In place before the first view asks it for anything.
+  origin::OriginServer originServer(dataFolder, &browser.networkRoutes());
+  engine.setOriginHandler(&originServer);
   try {
     browser.start();
   } catch (const std::exception& e) {
@@ -169,13 +175,19 @@ int main(int argc, char** argv) {
                                      "dns-fallback", "", 0});
   }
   if (!headless) platform::onRaiseRequest(app::raiseRequestPath(dataFolder), [&browser] { browser.bringToFront(); });
-  // Ending the process from outside (log-out, a service manager) saves like the exit command.
-  platform::onTerminateRequest([&browser, &engine, headless] {
-    if (headless) engine.quit();
-    else browser.command("win", {{"action", "exit"}});
+  int exitCode = 0;
+  // Ending the process from outside (log-out, a service manager) saves like the exit command;
+  // a picture run stopped that way has no picture and says so.
+  platform::onTerminateRequest([&browser, &engine, &exitCode, headless] {
+    if (!headless) {
+      browser.command("win", {{"action", "exit"}});
+      return;
+    }
+    std::fprintf(stderr, "mirevo: stopped before the picture was taken\n");
+    exitCode = 1;
+    engine.quit();
   });
 
-  int exitCode = 0;
   bool taken = false;  // outlives the block below: the timers fire inside engine.run()
   if (headless) {
     const std::string out = cl.screenshot;
@@ -200,6 +212,8 @@ int main(int argc, char** argv) {
     platform::runLater(30000, takeOnce);
   }
   engine.run();
+  // The origin server goes before the browser: nothing may reach it any more.
+  engine.setOriginHandler(nullptr);
   return exitCode;
 }
 

@@ -130,6 +130,16 @@ class Browser::ViewEvents final : public platform::ViewObserver {
     else if (name == kReportAdBlocked) b_.post(ev::AdBlocked{t});
     else if (name == kReportStat) b_.post(ev::Stat{text("counter")});
   }
+  // Permission requests are decided here, while the engine waits; those that must be asked
+  // are held and their questions posted.
+  platform::PermissionVerdict onPermissionRequested(platform::ViewId v, const platform::PermissionRequest& r) override {
+    TabId t = tab(v);
+    return t ? b_.questions_->onPermission(t, r) : platform::PermissionVerdict::Deny;
+  }
+  void onDevtoolsChanged(platform::ViewId v, bool open) override {
+    // Closed tools leave the dock at the next tick.
+    if (TabId t = tab(v); t && open) b_.post(ev::DevtoolsFound{t, v});
+  }
 
  private:
   TabId tab(platform::ViewId v) const {
@@ -178,6 +188,42 @@ Browser::Browser(platform::Platform& platform, const url::Parser& parser, Option
   } else {
     settings_ = std::make_unique<settings::SettingsStore>(settings::SettingsStore::load(options_.dataDir));
   }
+  notify_ = std::make_unique<NotifyWindow>(
+      platform_, NotifyWindow::Wiring{clock_, [this]() -> const nlohmann::json& { return settings_->record(); },
+                                      alerts_, [this](UserEvent e) { return post(std::move(e)); }});
+  alertSchedule_ = std::make_unique<AlertSchedule>(
+      platform_, AlertSchedule::Wiring{options_.dataDir, options_.readOnly, clock_,
+                                       [this](alerts::Alert a) { raise(std::move(a)); }});
+  icons_ = std::make_unique<IconCache>(
+      parser_, IconCache::Wiring{options_.dataDir, options_.readOnly, options_.proxyUrl,
+                                 [this](const std::string& address) { return iconRefused(address); },
+                                 [this](std::function<void()> task) { return platform_.post(std::move(task)); },
+                                 [this](const std::string& host) { iconStored(host); }, options_.iconFetch});
+  images_ = std::make_unique<ImageRoutes>(*icons_, parser_);
+  questions_ = std::make_unique<Questions>(
+      platform_, parser_,
+      Questions::Wiring{clock_, [this]() -> const filter::FilterSettings& { return filter_.settings; },
+                        [this]() -> const settings::Record& { return settings_->record(); },
+                        [this](const nlohmann::json& patch) { applySettingsPatch(patch); },
+                        [this](UserEvent e) { return post(std::move(e)); },
+                        [this](platform::ViewId v) {
+                          auto it = viewTabs_.find(v);
+                          return it == viewTabs_.end() ? TabId(0) : it->second;
+                        },
+                        [this](const std::string& script) { runInChrome(script); },
+                        [this] {
+                          if (!current_ || cur().infobarHeight == 0) return;
+                          cur().infobarHeight = 0;
+                          layout(cur());
+                        },
+                        [this](std::string_view counter) { count(counter); },
+                        [this](alerts::Alert a) { raise(std::move(a)); }});
+  platform_.setDownloadObserver(questions_.get());
+  dock_ = std::make_unique<DevtoolsDock>(
+      platform_, DevtoolsDock::Wiring{[this](Window& w) { layout(w); },
+                                      [this] { return !pin_ || pin_->devtoolsAllowed(now()); }});
+  platform_.setResponseSink(&images_->copies());
+  makeAiComponents();
   FamilyDns::Wiring dns;
   dns.dataDir = options_.dataDir;
   dns.clock = clock_;
@@ -195,6 +241,8 @@ platform::ViewObserver* Browser::chromeObserver() { return chromeEvents_.get(); 
 Browser::~Browser() {
   stopTickThread();
   *alive_ = nullptr;
+  platform_.setResponseSink(nullptr);
+  platform_.setDownloadObserver(nullptr);
 }
 
 void Browser::start() {
@@ -205,6 +253,8 @@ void Browser::start() {
   platform::WindowSpec spec;
   firstWindow_ = createBrowserWindow(spec, true);
   focused_ = firstWindow_;
+  // The view that judges pictures loads its models while the rest starts.
+  startAiView();
 
   // Stores and lock state.
   stats_ = std::make_unique<settings::StatsStore>(settings::StatsStore::load(options_.dataDir));
@@ -214,6 +264,9 @@ void Browser::start() {
   history_->load();
   pin_ = std::make_unique<pin::PinLock>(options_.dataDir);
   lockedNow_ = pin_->lockedNow(now());
+
+  // The card window, hidden until its first card.
+  notify_->open();
 
   // The first tabs: the command line wins over the saved session.
   const auto& record = settings_->record();
@@ -241,6 +294,8 @@ void Browser::start() {
     }
   }
   markDirty();
+  // The detector download (when wanted and missing) and the automatic update check.
+  startBackgroundJobs();
   if (options_.tickThread) startTickThread();
 }
 
@@ -277,11 +332,6 @@ std::vector<const Window*> Browser::windows() const {
   if (current_) out.push_back(current_.get());
   for (const auto& w : parked_) out.push_back(w.get());
   return out;
-}
-
-double Browser::siteUsage(const std::string& site) const {
-  auto it = usage_.find(site);
-  return it == usage_.end() ? 0 : it->second;
 }
 
 void Browser::startTickThread() {

@@ -32,9 +32,18 @@
 #include "core/stores/bookmarks.h"
 #include "core/stores/history.h"
 #include "core/url/url.h"
+#include "host/ai_relay.h"
+#include "host/detector_download.h"
+#include "host/devtools_dock.h"
+#include "host/alert_schedule.h"
 #include "host/events.h"
 #include "host/family_dns.h"
+#include "host/icon_cache.h"
+#include "host/image_routes.h"
+#include "host/notify_window.h"
+#include "host/questions.h"
 #include "host/records.h"
+#include "host/update_check.h"
 #include "platform/platform.h"
 
 namespace mirevo::host {
@@ -72,8 +81,16 @@ struct Options {
   // processes) follows at once.
   std::function<void(const settings::Record&, const std::vector<std::string>&)> settingsChanged;
   bool tickThread = true;  // tests drive the tick by hand
+  // Build the hidden view that judges pictures (tests of other features may leave it out;
+  // picture checks then wait, as they do while the view loads).
+  bool aiView = true;
   // Where other browsers' bookmark files are looked for; empty = the user's config folder.
   std::filesystem::path importConfigHome;
+  // The proxy the engine uses (scheme://host[:port], "" for none); site-icon downloads go
+  // through it too.
+  std::string proxyUrl;
+  // Site-icon downloads; empty = libcurl (tests give their own).
+  imgcache::IconFetch iconFetch;
 };
 
 class Browser {
@@ -108,6 +125,10 @@ class Browser {
   // Runs a chrome command as if the current window's chrome had sent it (main thread).
   void command(std::string_view name, const nlohmann::json& args);
 
+  // The internal origin's site-icon and image-proxy routes, for the origin server. They
+  // live as long as the browser.
+  origin::NetworkRoutes& networkRoutes() { return *images_; }
+
   // --- Read access for the program and for tests ---
   const Window* current() const { return current_.get(); }
   const Window* window(platform::WindowId id) const;
@@ -119,9 +140,12 @@ class Browser {
   const stores::HistoryStore& history() const { return *history_; }
   const pin::PinLock& pinLock() const { return *pin_; }
   const alerts::AlertLog& alertLog() const { return alertLog_; }
+  const NotifyWindow& notifyWindow() const { return *notify_; }
+  const AlertSchedule& alertSchedule() const { return *alertSchedule_; }
   std::uint64_t ticks() const { return ticks_; }
-  double dockHeight() const { return dockHeight_; }
-  // Seconds of screen time counted per site today (in memory).
+  double dockHeight() const { return dock_->height(); }
+  const Questions& questions() const { return *questions_; }
+  // Seconds of screen time counted today for a site of the `siteLimits` setting.
   double siteUsage(const std::string& site) const;
   bool ended() const { return ended_; }
   // The snapshot the chrome of `w` would receive now.
@@ -141,7 +165,7 @@ class Browser {
   platform::ViewObserver* chromeObserver();
   double now() const { return clock_(); }
   Window& cur() { return *current_; }
-  alerts::AlertSink& alerts() { return *alerts_; }
+  alerts::AlertSink& alerts() { return *notify_; }
   bool mayWrite() const { return !options_.readOnly; }
 
   // --- Windows (host_windows.cpp) ---
@@ -327,6 +351,20 @@ class Browser {
   void cmdCancelPin(const nlohmann::json& args);
   void reapplyDevtoolsPermission();
 
+  // --- Site icons (host_icons.cpp) ---
+  // Whether the protection refuses an icon download from `address` (main thread).
+  bool iconRefused(const std::string& address) const;
+  // A site's icon reached the cache: tabs of the site show it.
+  void iconStored(const std::string& host);
+
+  // --- Desktop cards, prayer alerts and breaks (host_alerts.cpp) ---
+  void openAlertAction(const std::string& action);
+  std::string activeSite(const Window& w) const;
+  // Decides the break of `w` and applies a change: tabs hidden and muted, the chrome told.
+  void evaluateBreak(Window& w);
+  void sendBreak(Window& w);
+  void breaksOnTick(double elapsed);
+
   // --- Page messages (page_messages.cpp) ---
   // Answers a page message in the world it came from (`ours`: the browser's page scripts),
   // in the frame it came from (0: the top document).
@@ -369,12 +407,29 @@ class Browser {
   nlohmann::json pageAllowInsecure(TabId, const nlohmann::json&);
   void relaunch();
 
+  // --- On-device AI: the picture-check relay, the detector download, the update check
+  // (ai_wiring.cpp) ---
+  void makeAiComponents();
+  void startAiView();
+  void startBackgroundJobs();
+  void pushAiFigures(bool force);
+  void sendPreload();
+  void aiSettingsChanged(bool detectorsChanged);
+  void aiChromeReloaded();
+  // A tab navigated (`closed` false) or closed: its picture checks are forgotten.
+  void forgetPictureChecks(TabId tab, bool closed);
+  void aiHousekeeping();
+  void relayPictureCheck(TabId tab, const nlohmann::json& message, const nlohmann::json& check);
+  static std::string modelProgressScript(const nlohmann::json& record);
+
   platform::Platform& platform_;
   const url::Parser& parser_;
   Options options_;
   Clock clock_;
   alerts::AlertLog alertLog_;
-  alerts::AlertSink* alerts_;
+  alerts::AlertSink* alerts_;  // where every raised alert is also kept (tests, the log)
+  std::unique_ptr<NotifyWindow> notify_;
+  std::unique_ptr<AlertSchedule> alertSchedule_;
   std::string engine_;
 
   std::unique_ptr<settings::SettingsStore> settings_;
@@ -385,6 +440,11 @@ class Browser {
   std::unique_ptr<stores::BookmarkStore> bookmarks_;
   std::unique_ptr<stores::HistoryStore> history_;
   std::unique_ptr<pin::PinLock> pin_;
+  std::unique_ptr<IconCache> icons_;
+  std::unique_ptr<ImageRoutes> images_;  // the picture copies and the image proxy; uses icons_
+  // Permission and download questions, and the developer tools dock.
+  std::unique_ptr<Questions> questions_;
+  std::unique_ptr<DevtoolsDock> dock_;
 
   std::unique_ptr<WindowEvents> windowEvents_;
   std::unique_ptr<ViewEvents> viewEvents_;
@@ -401,13 +461,11 @@ class Browser {
 
   TabId tabCounter_ = 0;
   GroupId groupCounter_ = 0;
-  double dockHeight_ = 300;
   std::uint64_t ticks_ = 0;
   double lastTick_ = 0;
   bool lockedNow_ = false;
   bool ended_ = false;
   int commandDepth_ = 0;
-  std::map<std::string, double> usage_;
   std::function<void()> firstPageShown_;
 
   // The weak token lets posted tasks outlive the browser safely: a task whose browser is
@@ -417,7 +475,12 @@ class Browser {
   std::mutex tickMutex_;
   std::condition_variable tickWake_;
   bool tickStop_ = false;
-  // Last, so that it goes first: its lookup threads post through this browser.
+
+  // Last, so that their threads are stopped before anything they post through is gone.
+  std::unique_ptr<AiRelay> ai_;
+  std::unique_ptr<DetectorDownload> detector_;
+  std::unique_ptr<UpdateCheck> updates_;
+  // Its lookup threads post through this browser too.
   std::unique_ptr<FamilyDns> familyDns_;
 };
 

@@ -180,6 +180,13 @@ void Browser::cmdCancelPin(const nlohmann::json&) {
 
 void Browser::cmdShellReady(const nlohmann::json&) {
   cur().lastAi.reset();
+  aiChromeReloaded();
+  // A reloaded chrome has lost its bar, its tools header and its downloads list.
+  dock_->chromeReloaded(cur());
+  questions_->showHead();
+  layout(cur());
+  // A chrome that loaded late, or again, must still show the break its tabs are hidden for.
+  if (cur().breakActive) sendBreak(cur());
   markDirty();
 }
 
@@ -250,17 +257,17 @@ void Browser::cmdSuggestOpen(const nlohmann::json& args) {
   layout(w);
 }
 
-void Browser::cmdInfobarH(const nlohmann::json&) {
-  // Until permission and download questions exist no question can be waiting, so the
-  // information bar never takes room; they arrive with the questions.
+void Browser::cmdInfobarH(const nlohmann::json& args) {
+  // The bar takes room only while a question waits.
   Window& w = cur();
-  if (std::abs(w.infobarHeight) <= kHeightEpsilon) return;
-  w.infobarHeight = 0;
+  const double h = questions_->waiting() ? std::clamp(argNumber(args, "h").value_or(0), 0.0, kInfobarMax) : 0.0;
+  if (std::abs(h - w.infobarHeight) <= kHeightEpsilon) return;
+  w.infobarHeight = h;
   layout(w);
 }
 
-void Browser::cmdInfobarAnswer(const nlohmann::json&) {
-  // arrives with permission and download questions.
+void Browser::cmdInfobarAnswer(const nlohmann::json& args) {
+  questions_->answer(argString(args, "id"), argBool(args, "yes"));
 }
 
 void Browser::cmdFullscreen(const nlohmann::json&) {
@@ -295,20 +302,18 @@ void Browser::cmdPrint(const nlohmann::json&) { runInActive("window.print()"); }
 void Browser::cmdReader(const nlohmann::json&) { runInActive("window.__vxReader && window.__vxReader()"); }
 
 void Browser::cmdDownloads(const nlohmann::json&) {
-  // The engine has no downloads panel of its own; the browser's list arrives with the
-  // download questions.
+  // The engine has no downloads panel of its own: the chrome lists this run's downloads.
+  questions_->openDownloads();
 }
 
-void Browser::cmdDevtools(const nlohmann::json&) {
-  // arrives with the developer-tools dock.
-}
+void Browser::cmdDevtools(const nlohmann::json&) { dock_->toggle(cur()); }
 
 void Browser::cmdDevtoolsClose(const nlohmann::json&) {
-  // arrives with the developer-tools dock.
+  if (cur().active) dock_->close(cur(), cur().active);
 }
 
 void Browser::cmdDevtoolsResize(const nlohmann::json& args) {
-  dockHeight_ = std::clamp(argNumber(args, "h").value_or(0), kDockMin, kDockMax);
+  dock_->setHeight(argNumber(args, "h").value_or(0));
   layout(cur());
 }
 

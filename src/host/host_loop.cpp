@@ -70,6 +70,8 @@ void Browser::on(const ev::Title& e) {
                                          parser_))
     raise(std::move(*note));
   if (w.active == t->id) updateTitle(w);
+  // The header of docked developer tools names the tab.
+  if (w.active == t->id && w.dock.count(t->id)) layout(w);
   w.dirty = true;
 }
 
@@ -136,7 +138,8 @@ void Browser::on(const ev::NavStart& e) {
   Window& w = cur();
   Tab* t = w.tab(e.tab);
   if (!t) return;
-  // Dropping the tab's pending picture checks arrives with the AI relay.
+  // Answers to the page that is being left go nowhere; the chrome hears of it at the next tick.
+  forgetPictureChecks(e.tab, false);
   const std::string oldHost = t->host;
   if (!e.url.empty()) setTabUrl(*t, e.url);
   if (t->host != oldHost && !origin::isInternal(e.url)) {
@@ -184,9 +187,6 @@ void Browser::on(const ev::Stat& e) {
 }
 
 // Events whose handling comes with later features. They are routed to their window already.
-void Browser::on(const ev::AiIpc&) {}          // arrives with the AI relay
-void Browser::on(const ev::NotifyIpc&) {}      // arrives with the notification window
-void Browser::on(const ev::ModelProgress&) {}  // arrives with the detector download
 void Browser::on(const ev::DnsResult& e) { familyDns_->onResult(e); }
 
 void Browser::on(const ev::DnsBlocked& e) {
@@ -202,11 +202,10 @@ void Browser::on(const ev::DnsBlocked& e) {
     }
   }
 }
-void Browser::on(const ev::PermAsk&) {}        // arrives with permission questions
-void Browser::on(const ev::DownloadAsk&) {}    // arrives with download questions
+void Browser::on(const ev::PermAsk& e) { questions_->ask(e); }
+void Browser::on(const ev::DownloadAsk& e) { questions_->ask(e); }
 void Browser::on(const ev::NavFailed& e) { checkFailedUpgrade(e.tab); }
-void Browser::on(const ev::DevtoolsFound&) {}  // arrives with the developer-tools dock
-void Browser::on(const ev::UpdateChecked&) {}  // arrives with the manual update check
+void Browser::on(const ev::DevtoolsFound& e) { dock_->docked(cur(), e.tab, e.hwnd); }
 void Browser::on(const ev::Extensions&) {}     // arrives with browser extensions
 void Browser::on(const ev::ExtChanged&) {}     // arrives with browser extensions
 

@@ -40,7 +40,7 @@ TabId Browser::openTab(const std::string& address, bool makeActive, bool isPriva
   in.suggestHeight = w.suggestHeight;
   in.infobarHeight = w.infobarHeight;
   in.docked = w.dock.count(w.active) > 0;
-  in.dockHeight = dockHeight_;
+  in.dockHeight = dock_->height();
 
   platform::ViewSpec spec;
   spec.role = platform::ViewRole::Tab;

@@ -28,9 +28,10 @@ void Browser::on(const ev::Tick&) {
 
   // The PIN lock engages by itself when the unlock window runs out.
   setLocked(pin_->lockedNow(t));
-  // Closing docked developer tools once locked arrives with the developer-tools dock.
 
-  // Docked developer tools of the current window arrive with the developer-tools dock.
+  // Developer tools the user closed with their own button leave the dock.
+  for (const Window* cw : windows()) dock_->tick(*const_cast<Window*>(cw));
+  questions_->pushDownloads(true);
 
   if (mayWrite()) readInbox();
 
@@ -48,16 +49,14 @@ void Browser::on(const ev::Tick&) {
   // Screen time: a clock jump or a stalled loop never counts for more than a few seconds.
   const double elapsed = ticks_ == 1 ? 0 : std::clamp((t - lastTick_) / 1000.0, 0.0, kMaxTickSeconds);
   lastTick_ = t;
-  Window& w = cur();
-  if (!w.breakActive) {
-    if (const Tab* a = w.activeTab(); a && !origin::isInternal(a->url)) {
-      const std::string site = normaliseHost(a->host);
-      if (!site.empty() && elapsed > 0) usage_[site] += elapsed;
-    }
-  }
-  // Re-evaluating each window's break and the 30-tick saves of the usage record and the DNS
-  // verdict cache arrive with the break schedule and the family DNS checker. Dropping stale
-  // picture checks arrives with the AI relay.
+  // Site limits count the time, then each window's break is decided again (the usage record
+  // is saved every 30 ticks). The 30-tick save of the DNS verdict cache arrives with the
+  // family DNS checker.
+  breaksOnTick(elapsed);
+
+  // Picture checks nobody answered in 35 s (the page gave up after 30 s) are forgotten, and
+  // the chrome hears the AI figures.
+  aiHousekeeping();
 
   // A paused picture filter resumes by itself.
   const auto& record = settings_->record();

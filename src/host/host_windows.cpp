@@ -124,15 +124,17 @@ void Browser::layout(Window& w) {
   in.suggestHeight = w.suggestHeight;
   in.infobarHeight = w.infobarHeight;
   in.docked = w.dock.count(w.active) > 0;
-  in.dockHeight = dockHeight_;
+  in.dockHeight = dock_->height();
   const platform::Rect bounds = tabBounds(in);
   for (const auto& t : w.tabs) platform_.setBounds(t.view, bounds);
-  // Placing docked developer tools below the active tab arrives with the developer-tools dock.
+  dock_->place(w, bounds, !w.breakActive && !w.pinPrompt && !w.overlay && !in.fullscreen);
 }
 
 void Browser::applyVisibility(Window& w) {
   const bool mayShow = !w.breakActive && !w.pinPrompt && !w.overlay;
   for (const auto& t : w.tabs) platform_.setVisible(t.view, mayShow && t.id == w.active);
+  // Docked developer tools hide and show with the pages.
+  if (!w.dock.empty()) layout(w);
   w.dirty = true;
   checkFirstPageShown();
 }
@@ -166,7 +168,7 @@ void Browser::openQueuedWindow(const OpenWindowRequest& r) {
     const int index = source.indexOf(r.tab);
     moved = source.tabs[std::size_t(index)];
     source.tabs.erase(source.tabs.begin() + index);
-    source.dock.erase(r.tab);
+    dock_->forget(source, r.tab);
     if (source.active == r.tab) {
       source.active = 0;
       const std::size_t next = std::min(std::size_t(index), source.tabs.size() - 1);
@@ -202,7 +204,8 @@ bool Browser::closeWindow(platform::WindowId id) {
     saveOnExit();
     return true;
   }
-  // Closing docked developer-tools windows arrives with the developer-tools dock.
+  // Docked developer tools go with the window's views.
+  dock_->windowClosed(id);
   std::unique_ptr<Window> closing = std::move(current_);
   current_ = std::move(parked_.back());
   parked_.pop_back();
@@ -238,12 +241,16 @@ void Browser::saveOnExit() {
   saveSessionAndHistory();
   if (stats_->changed()) stats_->save();
   familyDns_->save();
+  alertSchedule_->saveUsage();
 }
 
 void Browser::endLoop() {
   if (ended_) return;
   ended_ = true;
   stopTickThread();
+  // The card window and an alert sound end with the last browser window.
+  notify_->close();
+  alertSchedule_->stopSound();
   if (options_.exit) options_.exit();
   else platform_.quit();
 }

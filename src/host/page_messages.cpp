@@ -238,6 +238,9 @@ void Browser::setLocked(bool locked) {
   if (locked == lockedNow_) return;
   lockedNow_ = locked;
   reapplyDevtoolsPermission();
+  if (locked) {
+    for (const Window* w : windows()) dock_->closeAll(*const_cast<Window*>(w));
+  }
   // While the lock holds, no page may reveal a picture; web pages learn it at once.
   for (const Window* w : windows()) {
     for (const Tab& tab : w->tabs) {

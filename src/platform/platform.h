@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/imgcache/response_sink.h"
 #include "core/origin/origin_types.h"
 
 namespace mirevo::platform {
@@ -130,6 +131,25 @@ enum class NavigationVerdict {
   Defer,
 };
 
+// --- Permission and download questions, developer tools (types) ---
+// A page's request for a device or capability. The platform keeps it open under `id` while
+// the observer answers Hold, until resolvePermission().
+using PermissionId = std::uint64_t;
+struct PermissionRequest {
+  PermissionId id = 0;
+  // The capabilities asked for, by the browser's names ("camera", "microphone", "location",
+  // "notifications", "clipboard", "sensors", "fonts", "midi"); one request for camera and
+  // microphone together names both. Empty for kinds the browser does not decide about.
+  std::vector<std::string> names;
+  std::string url;  // the address of the page that asks, as the engine knows it
+};
+enum class PermissionVerdict {
+  Allow,
+  Deny,
+  Hold,     // kept open until resolvePermission()
+  Default,  // the engine's own handling
+};
+
 class ViewObserver {
  public:
   virtual ~ViewObserver() = default;
@@ -150,6 +170,12 @@ class ViewObserver {
   virtual void onCaptureChanged(ViewId, bool /*camera*/, bool /*microphone*/, bool /*screen*/) {}
   // A named report of the web process extension about this view's pages.
   virtual void onReport(ViewId, const std::string& /*name*/, const std::string& /*json*/) {}
+  // --- Permission questions and developer tools ---
+  // A page asks for a device or capability. Views that do not answer refuse.
+  virtual PermissionVerdict onPermissionRequested(ViewId, const PermissionRequest&) { return PermissionVerdict::Deny; }
+  // The view's developer tools were opened (also from the page's own menu) and are docked in
+  // its window (open), or were closed by the user or the engine (not open).
+  virtual void onDevtoolsChanged(ViewId, bool /*open*/) {}
 };
 
 // Called with the script's result as JSON text, or nothing when it failed or gave undefined.
@@ -162,6 +188,36 @@ using origin::OriginHandler;
 using origin::OriginRequest;
 using origin::OriginResponder;
 using origin::OriginResponse;
+
+// ---------------------------------------------------------------------------------------
+// Picture copies: the network responses of watched views go to one sink, which may ask for
+// their bodies (see core/imgcache/response_sink.h).
+
+using imgcache::ResponseSink;
+
+// ---------------------------------------------------------------------------------------
+// Downloads. Every download of a view waits at its destination: the observer hears of it
+// with the name the site suggests and answers with resolveDownload(), now or later.
+
+using DownloadId = std::uint64_t;
+
+struct DownloadRequest {
+  DownloadId id = 0;
+  ViewId view = 0;  // 0 when no view started it
+  std::string url;
+  std::string suggestedName;  // as the site suggests it: outside input, may hold folders
+};
+
+class DownloadObserver {
+ public:
+  virtual ~DownloadObserver() = default;
+  virtual void onDownloadWaiting(const DownloadRequest&) = 0;
+  // Bytes written so far and the expected total (0 when unknown).
+  virtual void onDownloadProgress(DownloadId, std::uint64_t /*received*/, std::uint64_t /*total*/) {}
+  // The download ended: written whole (error empty), failed (error says why in words for
+  // the user) or cancelled (`cancelled`).
+  virtual void onDownloadEnded(DownloadId, bool /*cancelled*/, const std::string& /*error*/) {}
+};
 
 // ---------------------------------------------------------------------------------------
 // The engine environment, prepared once before the first web view.
@@ -250,12 +306,64 @@ class Platform {
   // history). `done` runs on the main thread with whether the engine reported success.
   virtual void clearBrowsingData(std::function<void(bool ok)> done) = 0;
 
+  // --- Picture copies ---
+  // Where watched views report their responses (null: nowhere; then no body is read). Tab
+  // views are watched from their creation on; the AI view once watchResponses() is called.
+  virtual void setResponseSink(ResponseSink* sink) = 0;
+  // Reports every network response of `view` to the sink from now on (again: no change).
+  virtual void watchResponses(ViewId view) = 0;
+
   // Publishes named state to every web process, now and to those started later.
   virtual void publishState(std::string_view name, std::string_view json) = 0;
 
   // Renders the window as the user sees it (the chrome and the visible views over it) and
   // hands over PNG bytes, or nothing when it could not be drawn.
   virtual void snapshotWindow(WindowId, std::function<void(std::optional<std::string>)> done) = 0;
+
+  // --- The card window (desktop notifications) ---
+  // An undecorated window without a taskbar entry that stays above other windows and never
+  // takes the focus, hidden until showCard(). Its view is made with createView like any
+  // other; destroyWindow() ends it. Returns 0 when it cannot be made.
+  virtual WindowId createCardWindow(const std::string& title, Size size) = 0;
+  // The work area (the monitor less panels and docks) of the primary monitor, in logical
+  // pixels, when the window system tells it.
+  virtual std::optional<Rect> primaryWorkArea() const = 0;
+  // Sizes a card window (logical pixels), moves it to `at` (screen coordinates) unless
+  // nothing is given, and shows it without taking the focus.
+  virtual void showCard(WindowId, Size size, std::optional<Point> at) = 0;
+  virtual void hideCard(WindowId) = 0;
+
+  // --- Alert sounds ---
+  // Plays the sound file at the absolute `path` from its start, ending the sound that plays.
+  // False when playing could not start. `failed` runs later on the main thread when the file
+  // turns out not to be playable (no sound the player can read); never after a newer
+  // playSound() or a stopSound().
+  virtual bool playSound(const std::string& path, std::function<void()> failed) = 0;
+  virtual void stopSound() = 0;
+
+  // --- Permission and download questions ---
+  // Answers a permission request held open by an observer's Hold; an unknown or finished one
+  // is ignored (the page may be gone).
+  virtual void resolvePermission(PermissionId id, bool allow) = 0;
+  virtual void setDownloadObserver(DownloadObserver* observer) = 0;
+  // Starts writing a waiting download to the absolute `path` (a file that must not exist
+  // yet), or cancels it when nothing is given. Unknown ids are ignored.
+  virtual void resolveDownload(DownloadId id, std::optional<std::string> path) = 0;
+  // Stops a running download.
+  virtual void cancelDownload(DownloadId id) = 0;
+  // The user's download folder (absolute), whether or not it exists yet.
+  virtual std::string downloadFolder() const = 0;
+
+  // --- Developer tools dock ---
+  // Opens the view's developer tools docked in the view's window (hidden until placed);
+  // onDevtoolsChanged reports them open. Nothing happens while the view does not allow them.
+  virtual void openDevtools(ViewId view) = 0;
+  virtual void closeDevtools(ViewId view) = 0;
+  // Whether the view's developer tools are open.
+  virtual bool devtoolsOpen(ViewId view) const = 0;
+  // Shows the view's docked tools at `bounds` (logical pixels of the window), or hides
+  // them when nothing is given.
+  virtual void placeDevtools(ViewId view, std::optional<Rect> bounds) = 0;
 };
 
 }  // namespace mirevo::platform

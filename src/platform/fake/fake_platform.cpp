@@ -5,6 +5,8 @@
 namespace mirevo::platform {
 
 bool FakePlatform::post(std::function<void()> task) {
+  // Worker threads post too (downloads, lookups), as they do to the real event loop.
+  std::lock_guard lock(tasksMutex_);
   if (ended_) return false;
   tasks_.push_back(std::move(task));
   return true;
@@ -12,19 +14,38 @@ bool FakePlatform::post(std::function<void()> task) {
 
 void FakePlatform::run() {
   running_ = true;
-  while (running_ && !tasks_.empty()) runPending();
+  while (running_ && runPending() > 0) {
+  }
   running_ = false;
 }
 
 int FakePlatform::runPending() {
   int n = 0;
-  while (!tasks_.empty()) {
-    auto task = std::move(tasks_.front());
-    tasks_.pop_front();
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(tasksMutex_);
+      if (tasks_.empty()) break;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
     task();
     ++n;
   }
   return n;
+}
+
+void FakePlatform::watchResponses(ViewId id) {
+  if (view(id)) watched.insert(id);
+}
+
+bool FakePlatform::deliverResponse(ViewId id, const imgcache::ResponseHead& head, std::optional<std::string> body) {
+  if (!responseSink || !watched.count(id) || !view(id)) return false;
+  if (!responseSink->onResponse(head)) return false;
+  std::optional<imgcache::SharedBytes> bytes;
+  if (body) bytes = imgcache::SharedBytes::fromString(std::move(*body));
+  responseSink->onBody(head.url, head.contentType, std::move(bytes));
+  return true;
 }
 
 bool FakePlatform::prepareEnvironment(const EnvironmentSpec& spec, std::string*) {
@@ -50,6 +71,37 @@ void FakePlatform::destroyWindow(WindowId id) {
     else ++it;
   }
   windows_.erase(id);
+  cards.erase(id);
+}
+
+WindowId FakePlatform::createCardWindow(const std::string& title, Size size) {
+  if (cardWindowsFail) return 0;
+  WindowSpec spec;
+  spec.title = title;
+  spec.size = size;
+  spec.frameless = true;
+  const WindowId id = createWindow(spec, nullptr);
+  cards[id] = Card{title, size, std::nullopt, false, 0};
+  return id;
+}
+
+void FakePlatform::showCard(WindowId id, Size size, std::optional<Point> at) {
+  auto it = cards.find(id);
+  if (it == cards.end()) return;
+  it->second.size = size;
+  if (at) it->second.at = at;
+  it->second.shown = true;
+  ++it->second.shows;
+}
+
+void FakePlatform::hideCard(WindowId id) {
+  if (auto it = cards.find(id); it != cards.end()) it->second.shown = false;
+}
+
+bool FakePlatform::playSound(const std::string& path, std::function<void()> failed) {
+  soundPlays.push_back(path);
+  soundFailed = soundStarts ? std::move(failed) : nullptr;
+  return soundStarts;
 }
 
 void FakePlatform::setWindowTitle(WindowId id, std::string_view title) {
@@ -137,10 +189,14 @@ ViewId FakePlatform::createView(const ViewSpec& spec, ViewObserver* observer, st
   v.passwordSaving = spec.passwordSaving;
   if (!spec.url.empty()) v.loads.push_back(spec.url);
   views_[id] = std::move(v);
+  if (spec.role == ViewRole::Tab) watched.insert(id);
   return id;
 }
 
-void FakePlatform::destroyView(ViewId id) { views_.erase(id); }
+void FakePlatform::destroyView(ViewId id) {
+  views_.erase(id);
+  watched.erase(id);
+}
 
 bool FakePlatform::moveView(ViewId id, WindowId to) {
   auto* v = view(id);
@@ -245,6 +301,48 @@ void FakePlatform::resize(WindowId id, Size client) {
   if (!w) return;
   w->client = client;
   if (w->observer) w->observer->onWindowResized(id);
+}
+
+// --- Permission questions and developer tools ---
+
+PermissionVerdict FakePlatform::requestPermission(ViewId id, std::vector<std::string> names, std::string url) {
+  View* v = view(id);
+  if (!v || !v->observer) return PermissionVerdict::Deny;
+  PermissionRequest r{++lastPermission, std::move(names), std::move(url)};
+  return v->observer->onPermissionRequested(id, r);
+}
+
+void FakePlatform::openDevtools(ViewId id) {
+  View* v = view(id);
+  if (!v || !v->devtoolsAllowed || v->devtoolsOpen) return;
+  v->devtoolsOpen = true;
+  post([this, id] {
+    View* again = view(id);
+    if (again && again->devtoolsOpen && again->observer) again->observer->onDevtoolsChanged(id, true);
+  });
+}
+
+void FakePlatform::closeDevtools(ViewId id) {
+  View* v = view(id);
+  if (!v || !v->devtoolsOpen) return;
+  v->devtoolsOpen = false;
+  v->devtoolsBounds.reset();
+}
+
+bool FakePlatform::devtoolsOpen(ViewId id) const {
+  auto it = views_.find(id);
+  return it != views_.end() && it->second.devtoolsOpen;
+}
+
+void FakePlatform::placeDevtools(ViewId id, std::optional<Rect> bounds) {
+  if (View* v = view(id); v && v->devtoolsOpen) v->devtoolsBounds = bounds;
+}
+
+void FakePlatform::userClosesDevtools(ViewId id) {
+  View* v = view(id);
+  if (!v || !v->devtoolsOpen) return;
+  closeDevtools(id);
+  if (v->observer) v->observer->onDevtoolsChanged(id, false);
 }
 
 }  // namespace mirevo::platform

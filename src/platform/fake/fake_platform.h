@@ -2,8 +2,11 @@
 // The in-memory test double of the platform: records every call, keeps the state a real
 // engine would report (address, bounds, visibility, zoom, ...), and lets tests fire the
 // engine's events through the stored observers. Posted tasks run when the test says so.
+#include <atomic>
 #include <deque>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,12 +43,17 @@ class FakePlatform : public Platform {
     std::vector<std::string> loads;    // every loadUrl, in order
     std::vector<std::string> scripts;      // every runScript, in order
     std::vector<std::string> pageScripts;  // every runPageScript, in order
+    bool devtoolsOpen = false;
+    std::optional<Rect> devtoolsBounds;  // where the docked tools show; nothing: hidden
   };
 
   // --- Platform ---
   bool post(std::function<void()> task) override;
   void run() override;
-  void quit() override { running_ = false; ended_ = true; }
+  void quit() override {
+    running_ = false;
+    ended_ = true;
+  }
   bool prepareEnvironment(const EnvironmentSpec& spec, std::string* error) override;
   void setOriginHandler(OriginHandler* handler) override { originHandler = handler; }
   std::string engineVersion() const override { return engine; }
@@ -93,6 +101,8 @@ class FakePlatform : public Platform {
     ++dataClears;
     post([done = std::move(done), ok = clearSucceeds] { if (done) done(ok); });
   }
+  void setResponseSink(ResponseSink* sink) override { responseSink = sink; }
+  void watchResponses(ViewId id) override;
   void publishState(std::string_view name, std::string_view json) override {
     published[std::string(name)] = std::string(json);
   }
@@ -101,6 +111,42 @@ class FakePlatform : public Platform {
     if (window(id)) png = std::string("\x89PNG fake");
     post([done = std::move(done), png] { done(png); });
   }
+
+  // --- The card window and alert sounds ---
+  WindowId createCardWindow(const std::string& title, Size size) override;
+  std::optional<Rect> primaryWorkArea() const override { return workArea; }
+  void showCard(WindowId id, Size size, std::optional<Point> at) override;
+  void hideCard(WindowId id) override;
+  bool playSound(const std::string& path, std::function<void()> failed) override;
+  void stopSound() override {
+    ++soundStops;
+    soundFailed = nullptr;
+  }
+
+  // --- Permission and download questions, developer tools ---
+  void resolvePermission(PermissionId id, bool allow) override { resolvedPermissions.emplace_back(id, allow); }
+  void setDownloadObserver(DownloadObserver* observer) override { downloadObserver = observer; }
+  void resolveDownload(DownloadId id, std::optional<std::string> path) override {
+    resolvedDownloads.emplace_back(id, std::move(path));
+  }
+  void cancelDownload(DownloadId id) override { cancelledDownloads.push_back(id); }
+  std::string downloadFolder() const override { return downloadDir; }
+  // Opening reports the tools open on the next pass, as the engine does once they attached.
+  void openDevtools(ViewId id) override;
+  void closeDevtools(ViewId id) override;
+  bool devtoolsOpen(ViewId id) const override;
+  void placeDevtools(ViewId id, std::optional<Rect> bounds) override;
+
+  // A page of `view` asks for `names`; the request gets the next permission id.
+  PermissionVerdict requestPermission(ViewId view, std::vector<std::string> names, std::string url);
+  // The user closes the view's tools with their own close button.
+  void userClosesDevtools(ViewId view);
+  std::vector<std::pair<PermissionId, bool>> resolvedPermissions;
+  PermissionId lastPermission = 0;
+  DownloadObserver* downloadObserver = nullptr;
+  std::vector<std::pair<DownloadId, std::optional<std::string>>> resolvedDownloads;
+  std::vector<DownloadId> cancelledDownloads;
+  std::string downloadDir = "/tmp/mirevo-fake-downloads";
 
   // --- Test controls ---
   // Runs posted tasks until none is left (tasks may post more). Returns how many ran.
@@ -113,6 +159,29 @@ class FakePlatform : public Platform {
   std::vector<ViewId> viewsOf(WindowId id) const;
   // Simulates a resize by the user: sets the client size and notifies the observer.
   void resize(WindowId id, Size client);
+
+  // Hands a response of a watched view to the sink as the engine would, and its body
+  // (nothing: the body could not be read) when the sink asks for it. False when the view is
+  // not watched, there is no sink, or the sink did not want the body.
+  bool deliverResponse(ViewId id, const imgcache::ResponseHead& head, std::optional<std::string> body = {});
+
+  // Card windows as the host last placed them.
+  struct Card {
+    std::string title;
+    Size size;
+    std::optional<Point> at;  // the last position asked for
+    bool shown = false;
+    int shows = 0;
+  };
+  std::map<WindowId, Card> cards;
+  std::optional<Rect> workArea = Rect{0, 0, 1920, 1050};
+  bool cardWindowsFail = false;
+  // Alert sounds: every path played, in order; stops; the failure report of the playing
+  // file (a test calls it to say the file was no sound); whether playing starts.
+  std::vector<std::string> soundPlays;
+  int soundStops = 0;
+  std::function<void()> soundFailed;
+  bool soundStarts = true;
 
   // Failure injection: the next `n` createView calls fail with `failText`.
   int failNextViews = 0;
@@ -130,13 +199,17 @@ class FakePlatform : public Platform {
   ViewId focusedView = 0;
   std::vector<std::pair<NavigationId, bool>> resolvedNavigations;
   std::map<std::string, std::string> published;
+  ResponseSink* responseSink = nullptr;
+  std::set<ViewId> watched;  // views whose responses reach the sink
 
  private:
   std::deque<std::function<void()>> tasks_;
   std::map<WindowId, Window> windows_;
   std::map<ViewId, View> views_;
   std::uint64_t nextWindow_ = 1, nextView_ = 1;
-  bool running_ = false, ended_ = false;
+  std::mutex tasksMutex_;
+  bool running_ = false;
+  std::atomic<bool> ended_{false};
 };
 
 }  // namespace mirevo::platform

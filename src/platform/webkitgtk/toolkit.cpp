@@ -61,17 +61,49 @@ void onRaiseRequest(const std::filesystem::path& requestFile, std::function<void
                    watch);
 }
 
+namespace {
+// Lives as long as the process: the signal sources call into it until the end.
+struct TerminateRequests {
+  std::function<void()> quit;
+  bool caught = false;
+  bool pending = false;  // a request came before anyone said what to do
+};
+
+TerminateRequests& terminateRequests() {
+  static auto* requests = new TerminateRequests();
+  return *requests;
+}
+
+gboolean onTerminateSignal(gpointer) {
+  TerminateRequests& r = terminateRequests();
+  if (r.quit) r.quit();
+  else r.pending = true;
+  return G_SOURCE_CONTINUE;
+}
+}  // namespace
+
+void catchTerminateRequests() {
+  TerminateRequests& r = terminateRequests();
+  if (r.caught) return;
+  r.caught = true;
+  // GLib's handler only notes the signal; the sources run from the main loop, so the
+  // callback may do anything a main-loop callback may.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, onTerminateSignal, nullptr);
+}
+
 void onTerminateRequest(std::function<void()> quit) {
-  auto* shared = new std::function<void()>(std::move(quit));  // lives as long as the process
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-    g_unix_signal_add(
-        sig,
-        [](gpointer data) -> gboolean {
-          (*static_cast<std::function<void()>*>(data))();
-          return G_SOURCE_CONTINUE;
-        },
-        shared);
-  }
+  catchTerminateRequests();
+  TerminateRequests& r = terminateRequests();
+  r.quit = std::move(quit);
+  if (!r.pending) return;
+  r.pending = false;
+  // Carried out from the loop rather than here: the caller may not have finished starting.
+  g_idle_add(
+      [](gpointer) -> gboolean {
+        if (terminateRequests().quit) terminateRequests().quit();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 void runLater(int ms, std::function<void()> task) {

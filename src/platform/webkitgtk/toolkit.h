@@ -23,8 +23,14 @@ void showErrorDialog(const std::string& title, const std::string& text);
 // with them), and taking either over freezes the program.
 void onRaiseRequest(const std::filesystem::path& requestFile, std::function<void()> raise);
 
-// Calls `quit` on the main thread when the process is asked to end (SIGTERM, SIGINT or
-// SIGHUP, as at log-out), so that the browser can save before it goes.
+// Takes over SIGTERM, SIGINT and SIGHUP (as at log-out) for the rest of the run, so that a
+// request to end no longer ends the process on the spot. Call it first thing in start-up:
+// a request that arrives before onTerminateRequest() says what to do is kept until it does.
+void catchTerminateRequests();
+
+// Calls `quit` on the main thread when the process is asked to end, so that the browser can
+// save before it goes; a request kept since catchTerminateRequests() is carried out as soon
+// as the main loop runs. Catches the requests itself if that has not been done.
 void onTerminateRequest(std::function<void()> quit);
 
 // Calls `task` once on the main thread after `ms` milliseconds.

@@ -16,6 +16,8 @@ typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
 typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+typedef struct _WebKitPermissionRequest WebKitPermissionRequest;
+typedef struct _WebKitDownload WebKitDownload;
 
 namespace mirevo::platform {
 
@@ -30,6 +32,7 @@ class WebKitPlatform final : public Platform {
 
   bool prepareEnvironment(const EnvironmentSpec& spec, std::string* error) override;
   void setOriginHandler(OriginHandler* handler) override { originHandler_ = handler; }
+  OriginHandler* originHandler() const { return originHandler_; }
   std::string engineVersion() const override;
 
   WindowId createWindow(const WindowSpec& spec, WindowObserver* observer) override;
@@ -72,8 +75,36 @@ class WebKitPlatform final : public Platform {
   void resolveNavigation(NavigationId, bool allow) override;
   void setTrackingPrevention(bool strict) override;
   void clearBrowsingData(std::function<void(bool)> done) override;
+  // Picture copies (webkit_responses.cpp).
+  void setResponseSink(ResponseSink* sink) override { responseSink_ = sink; }
+  void watchResponses(ViewId) override;
+  ResponseSink* responseSink() const { return responseSink_; }
   void publishState(std::string_view name, std::string_view json) override;
   void snapshotWindow(WindowId, std::function<void(std::optional<std::string>)> done) override;
+
+  // The card window (webkit_notify_window.cpp) and alert sounds (webkit_sound.cpp).
+  WindowId createCardWindow(const std::string& title, Size size) override;
+  std::optional<Rect> primaryWorkArea() const override;
+  void showCard(WindowId, Size size, std::optional<Point> at) override;
+  void hideCard(WindowId) override;
+  bool playSound(const std::string& path, std::function<void()> failed) override;
+  void stopSound() override;
+
+  // Permission requests held open and downloads (webkit_permissions.cpp, webkit_downloads.cpp)
+  // and the docked developer tools (webkit_inspector.cpp).
+  void resolvePermission(PermissionId id, bool allow) override;
+  void setDownloadObserver(DownloadObserver* observer) override { downloadObserver_ = observer; }
+  void resolveDownload(DownloadId id, std::optional<std::string> path) override;
+  void cancelDownload(DownloadId id) override;
+  std::string downloadFolder() const override;
+  void openDevtools(ViewId view) override;
+  void closeDevtools(ViewId view) override;
+  bool devtoolsOpen(ViewId view) const override;
+  void placeDevtools(ViewId view, std::optional<Rect> bounds) override;
+  // Where downloads go instead of the user's download folder ("" = that folder again).
+  void setDownloadFolder(std::string folder) { downloadFolder_ = std::move(folder); }
+  // The toolkit widget of a view's docked developer tools, or null (engine tests look at it).
+  GtkWidget* devtoolsWidget(ViewId view);
 
   // The toolkit widget of a view (engine tests drive it with real input events).
   GtkWidget* widget(ViewId id);
@@ -91,17 +122,35 @@ class WebKitPlatform final : public Platform {
   void holdNavigation(NavigationId id, WebKitPolicyDecision* decision);
   void handleSchemeRequest(WebKitURISchemeRequest* request);
   std::map<std::string, std::string>& publishedState() { return published_; }
+  PermissionId newPermissionId() { return nextPermission_++; }
+  void holdPermission(PermissionId id, WebKitPermissionRequest* request);
+  DownloadObserver* downloadObserver() const { return downloadObserver_; }
+  // Downloads and location requests of the shared context are watched from the first view on.
+  void watchContext();
+  void downloadStarted(WebKitDownload* download);
+  void downloadGone(DownloadId id);
+  WebKitDownload* downloadOf(DownloadId id) const;
 
  private:
   void applyIcons(GtkWidget* window);
+  // The hidden view that judges pictures, in an offscreen window of its own (webkit_ai_view.cpp).
+  ViewId createAiView(const ViewSpec& spec, ViewObserver* observer, std::string* error);
 
   std::atomic<bool> ended_{false};
   bool running_ = false;
   OriginHandler* originHandler_ = nullptr;
+  ResponseSink* responseSink_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   std::map<WindowId, std::unique_ptr<WindowRec>> windows_;
   std::map<ViewId, std::unique_ptr<ViewRec>> views_;
   std::map<NavigationId, WebKitPolicyDecision*> heldNavigations_;
+  std::map<PermissionId, WebKitPermissionRequest*> heldPermissions_;
+  std::map<DownloadId, WebKitDownload*> downloads_;
+  DownloadObserver* downloadObserver_ = nullptr;
+  PermissionId nextPermission_ = 1;
+  DownloadId nextDownload_ = 1;
+  bool contextWatched_ = false;
+  std::string downloadFolder_;
   std::map<std::string, std::string> published_;
   std::vector<std::string> icons_;
   std::uint64_t nextWindow_ = 1, nextView_ = 1, nextNavigation_ = 1;

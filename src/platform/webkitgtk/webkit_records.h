@@ -32,10 +32,25 @@ struct WebKitPlatform::ViewRec {
   Rect bounds;
   bool visible = false;
   bool loadFailed = false;
+  // Developer tools docked in the view's window (webkit_inspector.cpp).
+  bool inspectorWired = false;
+  bool devtoolsOpen = false;
+  GtkWidget* inspectorView = nullptr;
 };
 
 // Shared helpers of the platform's source files.
 void connectViewSignals(WebKitPlatform::ViewRec* rec);
 void rememberPress(WebKitPlatform::WindowRec* rec, GdkEventButton* event);
+// The permission-request handler of a view (webkit_permissions.cpp).
+gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer rec);
+// Top documents that cannot be shown, or that come as attachments, become downloads
+// (webkit_downloads.cpp); FALSE leaves the response to the engine.
+gboolean decideResponse(WebKitPolicyDecision* decision);
+// Lets the pages of a tab view ask for the camera and microphone (webkit_permissions.cpp).
+void allowCaptureRequests(WebKitPlatform::ViewRec* rec);
+// Docks the developer tools of a tab view whenever they open (webkit_inspector.cpp).
+void wireInspector(WebKitPlatform::ViewRec* rec);
+// Takes a view's docked developer tools out of its window before the view goes.
+void forgetInspector(WebKitPlatform::ViewRec* rec);
 
 }  // namespace mirevo::platform

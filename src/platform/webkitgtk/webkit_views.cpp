@@ -60,7 +60,7 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
 
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
   auto* rec = static_cast<ViewRec*>(data);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return rec->role == ViewRole::Tab ? decideResponse(decision) : FALSE;
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
@@ -116,12 +116,6 @@ void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpoi
   if (rec->observer) rec->observer->onViewCrashed(rec->id);
 }
 
-gboolean onPermission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
-  // Nothing is granted without the user's answer; until questions exist, refuse.
-  webkit_permission_request_deny(request);
-  return TRUE;
-}
-
 gboolean onViewPress(GtkWidget*, GdkEventButton* event, gpointer data) {
   auto* rec = static_cast<ViewRec*>(data);
   rememberPress(rec->platform->windowRec(rec->window), event);
@@ -162,11 +156,15 @@ void connectViewSignals(ViewRec* rec) {
   g_signal_connect(v, "notify::camera-capture-state", G_CALLBACK(onCaptureState), rec);
   g_signal_connect(v, "notify::microphone-capture-state", G_CALLBACK(onCaptureState), rec);
   g_signal_connect(v, "notify::display-capture-state", G_CALLBACK(onCaptureState), rec);
-  g_signal_connect(v, "permission-request", G_CALLBACK(onPermission), rec);
+  g_signal_connect(v, "permission-request", G_CALLBACK(onPermissionRequest), rec);
+  rec->platform->watchContext();
+  allowCaptureRequests(rec);
+  wireInspector(rec);
   g_signal_connect(v, "button-press-event", G_CALLBACK(onViewPress), rec);
 }
 
 ViewId WebKitPlatform::createView(const ViewSpec& spec, ViewObserver* observer, std::string* error) {
+  if (spec.role == ViewRole::Ai) return createAiView(spec, observer, error);
   WindowRec* window = windowRec(spec.window);
   if (!context_ || !window) {
     if (error) *error = !context_ ? "the engine environment is not ready" : "no such window";
@@ -223,6 +221,8 @@ ViewId WebKitPlatform::createView(const ViewSpec& spec, ViewObserver* observer, 
   ViewRec* raw = rec.get();
   const ViewId id = rec->id;
   views_[id] = std::move(rec);
+  // Every picture a tab receives may be needed by the AI view (picture copies).
+  if (spec.role == ViewRole::Tab) watchResponses(id);
   setBounds(id, spec.bounds);
   setVisible(id, spec.visible);
   if (!spec.url.empty()) webkit_web_view_load_uri(raw->view, spec.url.c_str());
@@ -233,6 +233,7 @@ void WebKitPlatform::destroyView(ViewId id) {
   auto it = views_.find(id);
   if (it == views_.end()) return;
   ViewRec* rec = it->second.get();
+  forgetInspector(rec);
   g_signal_handlers_disconnect_by_data(rec->view, rec);
   if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(rec->view))) {
     gtk_container_remove(GTK_CONTAINER(parent), GTK_WIDGET(rec->view));
