@@ -22,7 +22,8 @@ namespace mirevo::test {
 struct EngineBrowser {
   // `prepare` may put files into the data folder before the browser starts.
   explicit EngineBrowser(std::vector<std::string> addresses, const nlohmann::json& settingsPatch = nlohmann::json::object(),
-                         const std::function<void(const std::filesystem::path&)>& prepare = {}) {
+                         const std::function<void(const std::filesystem::path&)>& prepare = {},
+                         bool withPageScripts = true) {
     if (prepare) prepare(data.path());
     host::Options o;
     o.dataDir = data.path();
@@ -32,7 +33,7 @@ struct EngineBrowser {
       o.settings.emplace(data.path(), record);
     }
     o.addresses = std::move(addresses);
-    o.scripts = inject::shippedTabScripts(adblock::shippedAdStyleSheet());
+    if (withPageScripts) o.scripts = inject::shippedTabScripts(adblock::shippedAdStyleSheet());
     o.tickThread = false;
     o.exit = [this] { exited = true; };
     browser = std::make_unique<host::Browser>(enginePlatform(), platform::threadUrlParser(), std::move(o));

@@ -6,6 +6,9 @@
 // on while paused, as they do for the user, so the "paused" column is the browser with its
 // request hooks and without picture screening.
 //
+// It also prints what the page scripts cost a page without pictures: the load time of a
+// small page with and without them, alternating (goal: at most 5 ms more).
+//
 // Usage: tools/with-xvfb build/tools/mirevo_request_ratio [rounds]
 #include <gtk/gtk.h>
 
@@ -114,5 +117,44 @@ int main(int argc, char** argv) {
   }
   std::printf("300 sub-resources, %d rounds: median on %.1f ms, paused %.1f ms; median ratio %.3f (goal <= 1.03)\n",
               rounds, median(on), median(paused), median(ratios));
+
+  // A page without pictures, in a browser with the page scripts and in one without.
+  const std::string plain = "<!doctype html><title>plain</title><h1>News</h1>" + std::string(2000, 'x') +
+                            "<script>addEventListener('load', () => { document.title = 'done ' + location.search.slice(3); });</script>";
+  EngineBrowser bare({"about:blank"}, {{"warnInsecure", false}}, {}, false);
+  const host::TabId bareId = bare.browser->current()->tabs[0].id;
+  const auto loadPlain = [&](EngineBrowser& b, host::TabId tab) -> double {
+    ++run;
+    const std::string want = "done " + std::to_string(run);
+    testProxy().add(std::string(kSite) + "/plain", plain);
+    const auto start = std::chrono::steady_clock::now();
+    b.browser->command("navigate", {{"input", std::string(kSite) + "/plain?r=" + std::to_string(run)}});
+    if (!spinUntil([&] { return b.tab(tab)->title == want; }, 60000)) {
+      std::fprintf(stderr, "plain run %d did not finish\n", run);
+      std::exit(1);
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  e.browser->command("setSettings", {{"patch", {{"pausedUntil", 0}}}});
+  loadPlain(e, id);
+  loadPlain(bare, bareId);
+  std::vector<double> withScripts, without, extra;
+  for (int i = 0; i < rounds * 2; ++i) {
+    const bool scriptsFirst = i % 2 == 0;
+    double a = 0, b = 0;
+    if (scriptsFirst) {
+      a = loadPlain(e, id);
+      b = loadPlain(bare, bareId);
+    } else {
+      b = loadPlain(bare, bareId);
+      a = loadPlain(e, id);
+    }
+    withScripts.push_back(a);
+    without.push_back(b);
+    extra.push_back(a - b);
+  }
+  std::printf("page without pictures, %d rounds: median with page scripts %.1f ms, without %.1f ms; "
+              "median difference %.1f ms (goal <= 5 ms)\n",
+              rounds * 2, median(withScripts), median(without), median(extra));
   return 0;
 }
