@@ -66,7 +66,8 @@ if [ $do_build -eq 1 ]; then
     echo "fuzz.sh: $build is a build without the fuzz targets; name another folder with -B" >&2
     exit 2
   fi
-  cmake --build "$build" --target "${targets[@]/%/_fuzzer}" "${also[@]}"
+  # One compile per core: the sanitizer builds of the larger sources take much memory.
+  cmake --build "$build" -j "$(nproc)" --target "${targets[@]/%/_fuzzer}" "${also[@]}"
 fi
 [ $do_run -eq 1 ] || exit 0
 

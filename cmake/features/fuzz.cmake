@@ -14,7 +14,7 @@ endif()
 
 # The code under test is built with coverage feedback for the fuzzer; the fuzzer's own
 # runtime (and its main) is linked only into the fuzz programs.
-foreach(lib mirevo_core mirevo_urlparse)
+foreach(lib mirevo_core mirevo_urlparse mirevo_host mirevo_platform_fake)
   target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link)
 endforeach()
 
@@ -26,7 +26,9 @@ foreach(source IN LISTS MIREVO_FUZZ_SOURCES)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(${name} PRIVATE mirevo_urlparse mirevo_core)
+  # Static libraries: a target takes in only what it uses (the host and the fake platform
+  # for the targets that drive the browser's state machine).
+  target_link_libraries(${name} PRIVATE mirevo_host mirevo_platform_fake mirevo_urlparse mirevo_core)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(mirevo_fuzzers ${name})
 endforeach()

@@ -419,7 +419,7 @@ class Browser {
   // A tab navigated (`closed` false) or closed: its picture checks are forgotten.
   void forgetPictureChecks(TabId tab, bool closed);
   void aiHousekeeping();
-  void relayPictureCheck(TabId tab, const nlohmann::json& message, const nlohmann::json& check);
+  void relayPictureCheck(TabId tab, std::uint64_t frame, const nlohmann::json& message, const nlohmann::json& check);
   static std::string modelProgressScript(const nlohmann::json& record);
 
   platform::Platform& platform_;

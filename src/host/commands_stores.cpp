@@ -23,7 +23,9 @@ void Browser::applySettingsPatch(const nlohmann::json& patch) {
   settingsChangedForProtection();
   if (options_.settingsChanged) options_.settingsChanged(settings_->record(), outcome.changed);
   sendSettingsToPages(outcome.changed);
-  // The detector choice arrives with the AI relay.
+  // The detectors the AI view warms up, and the precise detector's download when it is
+  // wanted and missing.
+  aiSettingsChanged(outcome.detectorsChanged);
   const bool savePasswords = settings::readSwitch(settings_->record(), "savePasswords");
   for (const Window* cw : windows()) {
     Window& w = *const_cast<Window*>(cw);
@@ -184,21 +186,6 @@ void Browser::cmdExtChange(const nlohmann::json&) {
   // arrives with browser extensions.
 }
 
-// --- Alerts and breaks -----------------------------------------------------------------------
-
-void Browser::cmdPrayerAlert(const nlohmann::json&) {
-  // arrives with prayer and fasting alerts.
-}
-
-void Browser::cmdSetBreaks(const nlohmann::json& args) {
-  // The chrome's local date names the statistics day; the break schedule itself arrives with
-  // scheduled breaks.
-  const std::string day = argString(args, "day");
-  if (!day.empty()) stats_->setChromeDay(day);
-}
-
-void Browser::cmdSkipBreak(const nlohmann::json&) {
-  // arrives with scheduled breaks.
-}
+// Alerts and breaks (prayerAlert, setBreaks, skipBreak): host_alerts.cpp.
 
 }  // namespace mirevo::host

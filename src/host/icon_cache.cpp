@@ -80,7 +80,12 @@ void IconCache::pageReportedIcon(std::string_view pageUrl, std::string_view icon
   const std::string address(iconUrl);
   if (wiring_.blocked && wiring_.blocked(address)) return;
   workers_.start([this, host = *host, address](const std::atomic<bool>& cancel) {
-    // Only a missing file is fetched: a cached icon is never refreshed.
+    // Only a missing file is fetched: a cached icon is never refreshed. A good one is
+    // remembered, so that the site's further reports start no thread at all.
+    if (files_.read(host)) {
+      markKnown(host, true);
+      return;
+    }
     std::error_code ec;
     if (std::filesystem::exists(files_.fileOf(host), ec) || !tryAttempt(host)) return;
     runDownload(Download{host, address, 0, nullptr}, cancel);

@@ -113,7 +113,9 @@ void Browser::on(const ev::TabIpc& e) {
       icon.clear();
     }
     tab.favicon = text::firstCodePoints(icon, 4096);
-    // Handing the icon to the site-icon cache arrives with the site-icon cache.
+    // Private tabs leave nothing behind, not even a site's icon.
+    const std::string page = liveUrl(tab);
+    if (!tab.isPrivate && !origin::isInternal(page)) icons_->pageReportedIcon(page, tab.favicon);
     w.dirty = true;
   } else if (kind == "device") {
     if (!e.top) return;
@@ -131,6 +133,11 @@ void Browser::on(const ev::TabIpc& e) {
   } else if (kind == "ext") {
     const nlohmann::json ext = argValue(msg, "msg");
     const std::string type = argString(ext, "type");
+    if (type == "orvex:classify") {
+      // Answered later, in the frame that asked, when the AI view has judged the picture.
+      relayPictureCheck(e.tab, e.top ? 0 : e.frame, msg, ext);
+      return;
+    }
     nlohmann::json reply = nullptr;
     if (type == "orvex:stats") {
       onPictureStats(tab, ext);
@@ -339,31 +346,7 @@ nlohmann::json Browser::pageExtChange(TabId, const nlohmann::json& args) {
   return true;
 }
 
-nlohmann::json Browser::pageTestAdhan(TabId, const nlohmann::json&) {
-  // Alert sounds arrive with prayer alerts; until then nothing plays, and the page is told so.
-  return {{"ok", false}, {"missing", false}};
-}
-
-nlohmann::json Browser::pageStopAdhan(TabId, const nlohmann::json&) { return true; }
-
-nlohmann::json Browser::pageGetUsage(TabId, const nlohmann::json&) {
-  // The saved per-site usage record arrives with site time limits.
-  nlohmann::json usage = nlohmann::json::object();
-  for (const auto& [site, seconds] : usage_) usage[site] = seconds;
-  return {{"usage", usage},
-          {"limits", settings::readTextList(settings_->record(), "siteLimits")},
-          {"day", stats_->currentDayKey(now())}};
-}
-
-nlohmann::json Browser::pageCheckUpdate(TabId, const nlohmann::json&) {
-  // arrives with the update check; nothing was started.
-  return {{"started", false}};
-}
-
-nlohmann::json Browser::pageModelStatus(TabId, const nlohmann::json&) {
-  // arrives with the detector download.
-  return {{"precise", false}, {"downloading", false}};
-}
+// testAdhan, stopAdhan and getUsage: host_alerts.cpp.
 
 nlohmann::json Browser::pagePrewarm(TabId, const nlohmann::json& args) {
   if (args.is_object() && args.contains("urls")) familyDns_->prewarm(args["urls"]);

@@ -53,8 +53,8 @@ nlohmann::ordered_json Browser::snapshot(const Window& w) const {
     o["title"] = t.title;
     o["url"] = t.url;
     // The chrome shows icons it can draw without asking the web: pictures held in the
-    // address itself, or the host's icon route.
-    o["favicon"] = text::startsWith(t.favicon, "data:image/") || origin::isInternal(t.favicon) ? t.favicon : "";
+    // address itself, or the site's icon from the icon cache once it is there.
+    o["favicon"] = icons_->shownIcon(t.favicon, t.host);
     o["loading"] = t.loading;
     o["hidden"] = t.hidden;
     o["ads"] = t.ads;
@@ -79,8 +79,8 @@ nlohmann::ordered_json Browser::snapshot(const Window& w) const {
   if (!active) s["zoom"] = 1;
   else if (std::isfinite(active->zoom)) s["zoom"] = active->zoom;
   else s["zoom"] = nullptr;
-  // The AI figures stay at rest until the AI relay arrives.
-  s["ai"] = {{"busy", 0}, {"ready", false}, {"done", 0}};
+  const AiFigures ai = ai_->figures();
+  s["ai"] = {{"busy", ai.busy}, {"ready", ai.ready}, {"done", ai.done}};
   s["version"] = kVersion;
   s["engine"] = engine_;
   s["now"] = static_cast<std::int64_t>(std::max(0.0, std::floor(now())));

@@ -27,11 +27,16 @@ inline std::string_view asText(const std::uint8_t* data, std::size_t size) {
     }                                                                  \
   } while (0)
 
-// A folder of this process, emptied and removed when the process ends normally.
+// A folder of this process, emptied and removed when the process ends normally. In memory
+// where the system offers it: the stores write with fsync, which on a disk would make the
+// file targets a hundred times slower.
 inline const std::filesystem::path& scratchFolder() {
   static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mirevo-fuzz-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) std::abort();
+    std::string pattern = "/dev/shm/mirevo-fuzz-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+      pattern = (std::filesystem::temp_directory_path() / "mirevo-fuzz-XXXXXX").string();
+      if (!::mkdtemp(pattern.data())) std::abort();
+    }
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(scratchFolder(), ec);

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings::SettingsStore store(fuzz::scratchFolder(), settings::defaults());
   alerts::AlertLog alerts;
   const settings::PatchOutcome outcome = store.applyPatch(*patch, 1.7e12, alerts);
-  for (const auto& key : outcome.changed) FUZZ_CHECK(settings::defaults().contains(key), "%s", key.c_str());
+  static const settings::Record kDefaults = settings::defaults();
+  for (const auto& key : outcome.changed) FUZZ_CHECK(kDefaults.contains(key), "%s", key.c_str());
   if (outcome.saved) {
     const auto file = fuzz::readBytes(fuzz::scratchFolder() / settings::kSettingsFile);
     FUZZ_CHECK(file == settings::recordToText(store.record()), "%s", text.c_str());

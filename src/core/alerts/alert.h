@@ -1,6 +1,8 @@
 #pragma once
-// A desktop notification as the rest of the browser raises it. The notification window
-// shows it; until it is built, records are kept so that what would be shown stays testable.
+// A desktop notification as the rest of the browser raises it. The card window shows it
+// (after its own checks: the `desktopAlerts` setting and one card per key at a time); the
+// host also keeps the latest ones it raised, so that what would be shown stays testable.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -23,10 +25,15 @@ class AlertSink {
   virtual void raise(const Alert& alert) = 0;
 };
 
-// Keeps every raised alert in order; used by tests and until the notification window exists.
+// Keeps the latest raised alerts in order (a long session raises many; only the newest
+// are kept).
 class AlertLog final : public AlertSink {
  public:
-  void raise(const Alert& alert) override { alerts.push_back(alert); }
+  static constexpr std::size_t kKept = 200;
+  void raise(const Alert& alert) override {
+    if (alerts.size() == kKept) alerts.erase(alerts.begin());
+    alerts.push_back(alert);
+  }
   std::vector<Alert> alerts;
 };
 

@@ -32,6 +32,12 @@ std::string contentTypeFor(std::string_view path) {
 
 namespace {
 
+// The policy of the AI page, in place of the one of other internal pages.
+constexpr std::string_view kAiPagePolicy =
+    "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self' data: blob: http: https:; "
+    "img-src 'self' data: blob:; style-src 'self'; worker-src 'none'; object-src 'none'; base-uri 'none'; "
+    "form-action 'none'; frame-ancestors 'self'";
+
 void addStandardHeaders(OriginResponse& r, std::string contentType) {
   const bool html = text::startsWith(contentType, "text/html");
   r.headers.emplace_back("Content-Type", std::move(contentType));
@@ -152,7 +158,15 @@ void OriginServer::handle(const OriginRequest& request, std::shared_ptr<OriginRe
     routes_->imageProxy(std::move(address), wait ? 8000 : 400, std::move(responder));
     return;
   }
-  responder->respond(assetResponse(p));
+  OriginResponse r = assetResponse(p);
+  if (p == "ai/ai.html" && r.status == 200) {
+    // The AI page runs nothing but its own scripts and the compute library's WebAssembly,
+    // reads pictures through the host's routes, and makes no workers, forms or frames.
+    for (auto& [name, value] : r.headers) {
+      if (name == "Content-Security-Policy") value = std::string(kAiPagePolicy);
+    }
+  }
+  responder->respond(std::move(r));
 }
 
 }  // namespace mirevo::origin

@@ -1,6 +1,7 @@
 #include "core/settings/settings_defaults.h"
 
 #include "core/dns/endpoints.h"
+#include "core/models/detector_files.h"
 
 namespace mirevo::settings {
 
@@ -30,6 +31,8 @@ Record defaults() {
       {"hideMen", false},
       {"hideAll", false},
       {"preciseParts", false},
+      // Where the precise detector's files are downloaded from (the published model).
+      {models::kDetectorUrlKey, models::kDefaultDetectorUrl},
       {"filterVideos", true},
       {"cover", "blur"},
       {"blurAmount", 28},
