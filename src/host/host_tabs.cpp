@@ -118,7 +118,7 @@ void Browser::closeTab(TabId id) {
   }
   viewTabs_.erase(tab.view);
   platform_.destroyView(tab.view);
-  // Dropping the tab's pending picture checks arrives with the AI relay.
+  forgetPictureChecks(id, true);
   const bool wasActive = w.active == id;
   if (wasActive && w.pageFullscreen) {
     w.pageFullscreen = false;

@@ -209,9 +209,11 @@ bool Browser::closeWindow(platform::WindowId id) {
   std::unique_ptr<Window> closing = std::move(current_);
   current_ = std::move(parked_.back());
   parked_.pop_back();
-  // Moving the hidden AI view and dropping the closing tabs' picture checks arrive with the
-  // AI relay.
-  for (const auto& t : closing->tabs) viewTabs_.erase(t.view);
+  // The hidden AI view lives in a window of its own; the closing tabs' checks are dropped.
+  for (const auto& t : closing->tabs) {
+    forgetPictureChecks(t.id, true);
+    viewTabs_.erase(t.view);
+  }
   chromeViews_.erase(closing->chrome);
   platform_.destroyWindow(closing->id);
   if (pendingClose_ == closing->id) pendingClose_ = 0;

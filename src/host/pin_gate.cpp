@@ -53,6 +53,8 @@ bool keyWeakens(std::string_view key, const json& cur, const json& next) {
   if (key == "familyDns") return isFamilyResolver(cur) && !isFamilyResolver(next);
   // Another resolver may filter less, or not answer at all.
   if (key == "familyDnsCloudflareUrl" || key == "familyDnsAdguardUrl") return cur != next;
+  // Another detector may see less; another update feed may offer anything.
+  if (key == "detectorUrl" || key == "updateUrl") return cur != next;
   if (key == "extensionsEnabled") return cur != json(true) && next == json(true);
   if (key == "pausedUntil") return next.is_number() && next.get<double>() > 0 && next != cur;
   if (key == "salahMinutes") return numberOrZero(next) < numberOrZero(cur);

@@ -35,6 +35,8 @@ struct EngineBrowser {
     o.addresses = std::move(addresses);
     if (withPageScripts) o.scripts = inject::shippedTabScripts(adblock::shippedAdStyleSheet());
     o.tickThread = false;
+    // The real models take long to load; the tests of the AI view start their own.
+    o.aiView = false;
     o.exit = [this] { exited = true; };
     browser = std::make_unique<host::Browser>(enginePlatform(), platform::threadUrlParser(), std::move(o));
     browser->start();

@@ -3,6 +3,7 @@
 
 #include <glib/gstdio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -259,6 +260,14 @@ void WebKitPlatform::handleSchemeRequest(WebKitURISchemeRequest* request) {
   }
   if (WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request)) {
     if (ViewRec* rec = viewRec(viewIdOf(view))) r.routeFlag = rec->role == ViewRole::Ai;
+    // The engine sends no Referer with requests for our own scheme. The routes that care
+    // (site icons) ask whether a request comes from one of the browser's own pages: that is
+    // the case exactly when the view shows one (web pages never load anything of ours).
+    const bool hasReferer = std::any_of(r.headers.begin(), r.headers.end(), [](const auto& h) {
+      return g_ascii_strcasecmp(h.first.c_str(), "Referer") == 0;
+    });
+    const char* shown = webkit_web_view_get_uri(view);
+    if (!hasReferer && shown && g_str_has_prefix(shown, "mirevo://localhost/")) r.headers.emplace_back("Referer", shown);
   }
   originHandler_->handle(r, std::move(responder));
 }

@@ -39,6 +39,8 @@ class HostTest : public ::testing::Test {
     o.settings.emplace(dir.path(), record);
     o.clock = [this] { return clock; };
     o.tickThread = false;
+    // Site icons are never fetched from the network in unit tests.
+    o.iconFetch = [](const imgcache::IconRequest&, const std::atomic<bool>&) { return imgcache::IconReply{}; };
     o.readOnly = readOnly;
     o.exit = [this] { exited = true; };
     o.relaunch = [this] { ++relaunched; };

@@ -142,7 +142,7 @@ TEST_F(HostTest, HiddenPicturesGiveOneAlertPerQuietBurst) {
 }
 
 TEST_F(HostTest, AClockJumpCountsAtMostFiveSecondsOfScreenTime) {
-  startShown({"https://video.example/"});
+  startShown({"https://video.example/"}, {{"siteLimits", {"video.example 30"}}});
   tick(1);  // the first tick counts nothing
   EXPECT_EQ(browser->siteUsage("video.example"), 0);
   tick(3);

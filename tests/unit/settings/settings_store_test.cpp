@@ -23,7 +23,7 @@ TEST(SettingsStore, FirstStartUsesDefaultsAndWritesNothing) {
   TempDir dir;
   auto store = SettingsStore::load(dir.path());
   EXPECT_EQ(store.record(), defaults());
-  EXPECT_EQ(store.record().size(), 83u);
+  EXPECT_EQ(store.record().size(), 84u);
   EXPECT_TRUE(store.record()["blurAmount"].is_number_integer());
   EXPECT_EQ(readTextList(store.record(), "allowOnlySites").size(), 5u);
   EXPECT_TRUE(store.record()["prayer"]["lat"].is_null());
@@ -42,7 +42,7 @@ TEST(SettingsStore, LoadOverlaysMigratesAndRepairs) {
        [](const Record& r) {
          EXPECT_FALSE(readSwitch(r, "enabled"));
          EXPECT_FALSE(r.contains("colour"));
-         EXPECT_EQ(r.size(), 83u);
+         EXPECT_EQ(r.size(), 84u);
          const bool want[] = {true, true, false, false, true};
          for (int i = 0; i < 5; ++i) EXPECT_EQ(readSwitch(r, kMigrated[i]), want[i]) << kMigrated[i];
        }},
