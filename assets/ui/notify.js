@@ -71,7 +71,12 @@
         post({ kind: 'size', h });
       }
     };
-    if (typeof root.requestAnimationFrame === 'function') root.requestAnimationFrame(run); else root.setTimeout(run, 16);
+    // The window stays hidden until the host hears the first height, and a hidden window
+    // may never draw a frame: a timer stands in for the frame that does not come.
+    let ran = false;
+    const once = () => { if (!ran) { ran = true; run(); } };
+    if (typeof root.requestAnimationFrame === 'function') root.requestAnimationFrame(once);
+    root.setTimeout(once, 50);
   }
 
   function startTimer(card, ms) {

@@ -98,6 +98,8 @@ TEST(CardsOnEngine, ABreakHidesAndMutesEveryTabAndEndsOnTime) {
   const platform::ViewId active = e.tab(w->active)->view;
   ASSERT_TRUE(spinUntil([&] { return gtk_widget_get_visible(enginePlatform().widget(active)); }));
 
+  // The chrome sends its own schedule once it has loaded; the test's comes after it.
+  ASSERT_TRUE(spinUntil([&] { return !e.browser->alertSchedule().schedule().day().empty(); }));
   const double start = wallClock();
   const double end = start + 2500;
   e.browser->command("setBreaks", {{"day", "2024-03-10"},

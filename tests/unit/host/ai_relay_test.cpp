@@ -62,6 +62,7 @@ TEST_F(AiRelayTest, ChecksAskedBeforeTheViewIsReadyRunInOrderOnceItIs) {
   const TabId tab = win().active;
   EXPECT_EQ(fake.view(aiView())->loads, std::vector<std::string>{kAiPage});
   EXPECT_FALSE(fake.view(aiView())->visible);
+  EXPECT_EQ(fake.watched.count(aiView()), 1u) << "pictures the view loads itself become copies";
   ask(tab, "11", R"("url":"https://a.example/1.jpg")");
   ask(tab, "12", R"("url":"https://a.example/2.jpg")");
   EXPECT_TRUE(aiScripts().empty());
