@@ -173,8 +173,8 @@ TEST(AiViewOnEngine, APagesPicturesAreJudgedByTheRealModelsFromTheirCopies) {
   record.update({{"warnInsecure", false}});  // the test proxy speaks no TLS
   o.settings.emplace(data.path(), record);
   o.addresses = {"http://gallery.test/"};
-  o.pageScripts = {kAskingScript};
-  o.internalPageScripts = {assets::text("inject/internal.js")};
+  o.scripts.pageScripts = {kAskingScript};
+  o.scripts.internalPageScripts = {assets::text("inject/internal.js")};
   o.tickThread = false;
   o.exit = [] {};
   o.proxyUrl = proxy.proxyUrl();

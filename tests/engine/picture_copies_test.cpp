@@ -209,12 +209,13 @@ TEST(PictureCopiesOnEngine, APagesIconReachesItsTabFromTheCache) {
   host::Options o;
   o.dataDir = data.path();
   auto record = settings::recordFromText(std::nullopt);
-  record.update({{"warnInsecure", false}});  // the test proxy speaks no TLS
+  // The test proxy speaks no TLS.
+  record.update({{"warnInsecure", false}, {"customBlock", nlohmann::json::array({"blocked.test"})}});
   o.settings.emplace(data.path(), record);
   o.addresses = {"http://icons.test/"};
-  o.pageScripts = {inject::assemblePageScript(inject::shippedPageScriptParts(""))};
-  o.internalPageScripts = {assets::text("inject/internal.js")};
+  o.scripts = inject::shippedTabScripts("");
   o.tickThread = false;
+  o.aiView = false;
   o.exit = [] {};
   o.proxyUrl = testProxy().proxyUrl();
   host::Browser browser(enginePlatform(), platform::threadUrlParser(), std::move(o));
@@ -233,6 +234,14 @@ TEST(PictureCopiesOnEngine, APagesIconReachesItsTabFromTheCache) {
   EXPECT_EQ(requests[0].headers.at("user-agent"), imgcache::kIconUserAgent);
   EXPECT_EQ(requests[0].headers.at("accept"), "image/*");
   EXPECT_EQ(requests[0].headers.count("cookie"), 0u);
+
+  // The browser's own pages may ask for the icon of a site not cached yet; never for a
+  // blocked one.
+  testProxy().clearLog();
+  evaluate(chrome, "for (const h of ['fresh.test', 'blocked.test']) new Image().src = '/favicon/' + h; 1");
+  EXPECT_TRUE(spinUntil([&] { return testProxy().sawHost("fresh.test"); }, 15000));
+  spinFor(500);
+  EXPECT_FALSE(testProxy().sawHost("blocked.test"));
 
   for (const auto* w : browser.windows()) enginePlatform().destroyWindow(w->id);
 }
