@@ -20,7 +20,7 @@ struct Relay {
     window = fake.createWindow({}, nullptr);
     host::AiRelay::Wiring w;
     w.clock = [] { return 1'700'000'000'000.0; };
-    w.reply = [this](host::TabId, const nlohmann::json&, const nlohmann::json& res) { replied += res.size(); };
+    w.reply = [this](host::TabId, std::uint64_t, const nlohmann::json&, const nlohmann::json& res) { replied += res.size(); };
     w.figuresChanged = [](bool) {};
     relay = std::make_unique<host::AiRelay>(fake, std::move(w));
     relay->createView(window);
@@ -57,10 +57,10 @@ std::string regionsAnswer(std::uint64_t token) {
 // One check asked and answered, with 200 others pending.
 void BM_RelayOneCheck(benchmark::State& state) {
   Relay r;
-  for (int i = 0; i < 200; ++i) r.relay->classify(1, i, check());
+  for (int i = 0; i < 200; ++i) r.relay->classify(1, 0, i, check());
   std::uint64_t id = 1000;
   for (auto _ : state) {
-    r.relay->classify(2, id++, check());
+    r.relay->classify(2, 0, id++, check());
     const std::string answer = regionsAnswer(r.relay->lastToken());
     r.relay->onMessage(answer);
     if ((id & 1023) == 0) r.forget();
@@ -73,7 +73,7 @@ BENCHMARK(BM_RelayOneCheck);
 // The once-a-second housekeeping with 200 checks pending.
 void BM_RelayTick(benchmark::State& state) {
   Relay r;
-  for (int i = 0; i < 200; ++i) r.relay->classify(host::TabId(1 + i % 8), i, check());
+  for (int i = 0; i < 200; ++i) r.relay->classify(host::TabId(1 + i % 8), 0, i, check());
   r.forget();
   for (auto _ : state) r.relay->tick([](host::TabId) { return true; });
   state.SetItemsProcessed(state.iterations());
