@@ -12,8 +12,9 @@ namespace mirevo::stores {
 BookmarkStore::BookmarkStore(std::filesystem::path dataDir) : file_(std::move(dataDir) / kBookmarksFile) {}
 
 void BookmarkStore::load() {
-  auto text = fs::readFile(file_);
-  entries_ = text ? entriesFromText(*text) : EntryList{};
+  auto file = loadEntryFile(file_);
+  entries_ = std::move(file.entries);
+  damaged_ = file.damaged;
 }
 
 bool BookmarkStore::contains(std::string_view url) const {
@@ -73,6 +74,6 @@ bool BookmarkStore::fillEmptyTitle(std::string_view url, std::string_view title)
   return true;
 }
 
-bool BookmarkStore::save() const { return fs::safeWrite(file_, entriesToText(entries_)); }
+bool BookmarkStore::save() const { return saveEntryFile(file_, entries_, damaged_); }
 
 }  // namespace mirevo::stores

@@ -73,6 +73,7 @@ class BookmarkStore {
 
  private:
   std::filesystem::path file_;
+  mutable bool damaged_ = false;  // the file was damaged when read: moved aside at the first save
   EntryList entries_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/fs/files.h"
 #include "core/stores/json_text.h"
 
 namespace mirevo::stores {
@@ -37,17 +38,41 @@ bool readEntry(const nlohmann::json& v, Entry& out) {
 
 }  // namespace
 
-EntryList entriesFromText(std::string_view text) {
+std::optional<EntryList> readEntries(std::string_view text) {
   auto parsed = parseJson(text, ParseOptions{.rejectDuplicateKeys = true});
-  if (!parsed || !parsed->is_array()) return {};
+  if (!parsed || !parsed->is_array()) return std::nullopt;
   EntryList out;
   out.reserve(parsed->size());
   for (const auto& item : *parsed) {
     Entry e;
-    if (!readEntry(item, e)) return {};
+    if (!readEntry(item, e)) return std::nullopt;
     out.push_back(std::move(e));
   }
   return out;
+}
+
+EntryList entriesFromText(std::string_view text) { return readEntries(text).value_or(EntryList{}); }
+
+EntryFile loadEntryFile(const std::filesystem::path& file) {
+  EntryFile f;
+  if (auto text = fs::readFile(file)) {
+    auto entries = readEntries(*text);
+    f.damaged = !entries;
+    if (entries) f.entries = std::move(*entries);
+  }
+  return f;
+}
+
+bool saveEntryFile(const std::filesystem::path& file, const EntryList& entries, bool& damaged) {
+  if (damaged) {
+    std::error_code ec;
+    std::filesystem::path aside = file;
+    aside += ".damaged";
+    // An older damaged copy is kept rather than replaced: it is the one nobody has seen yet.
+    if (!std::filesystem::exists(aside, ec)) std::filesystem::rename(file, aside, ec);
+    damaged = false;
+  }
+  return fs::safeWrite(file, entriesToText(entries));
 }
 
 std::string entriesToText(const EntryList& entries) {

@@ -3,6 +3,8 @@
 // objects with members in the order url, title, at, folder.
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,19 @@ using EntryList = std::vector<Entry>;
 // optional. An `at` of null (how a non-finite time is written) reads as 0, so one bad
 // time never costs the whole list.
 EntryList entriesFromText(std::string_view text);
+// Same, telling a damaged text (nothing) from an empty list.
+std::optional<EntryList> readEntries(std::string_view text);
+
+// An entry file as read: its list (empty when the file is missing or damaged), and whether
+// it was damaged.
+struct EntryFile {
+  EntryList entries;
+  bool damaged = false;
+};
+EntryFile loadEntryFile(const std::filesystem::path& file);
+// Writes the list by the safe-write rule. A file that was damaged when it was read is first
+// moved aside to "<name>.damaged" (once), so that what it held survives the write.
+bool saveEntryFile(const std::filesystem::path& file, const EntryList& entries, bool& damaged);
 
 // The file text: compact, `folder` left out when empty, a non-finite `at` written as null.
 std::string entriesToText(const EntryList& entries);

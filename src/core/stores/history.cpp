@@ -12,8 +12,9 @@ namespace mirevo::stores {
 HistoryStore::HistoryStore(std::filesystem::path dataDir) : file_(std::move(dataDir) / kHistoryFile) {}
 
 void HistoryStore::load() {
-  auto text = fs::readFile(file_);
-  entries_ = text ? entriesFromText(*text) : EntryList{};
+  auto file = loadEntryFile(file_);
+  entries_ = std::move(file.entries);
+  damaged_ = file.damaged;
   if (entries_.size() > kHistoryMax) entries_.erase(entries_.begin(), entries_.end() - kHistoryMax);
   changed_ = false;
 }
@@ -75,7 +76,7 @@ bool HistoryStore::forget(const std::optional<std::string>& url) {
 bool HistoryStore::saveIfChanged() { return !changed_ || save(); }
 
 bool HistoryStore::save() {
-  if (!fs::safeWrite(file_, entriesToText(entries_))) return false;
+  if (!saveEntryFile(file_, entries_, damaged_)) return false;
   changed_ = false;
   return true;
 }

@@ -64,6 +64,7 @@ class HistoryStore {
   std::filesystem::path file_;
   EntryList entries_;
   bool changed_ = false;
+  bool damaged_ = false;  // the file was damaged when read: moved aside at the first save
 };
 
 // Both stores learn of a new title together: the history entry (above) and the first

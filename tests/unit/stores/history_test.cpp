@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/stores/bookmarks.h"
 #include "core/stores/history.h"
 #include "core/stores/session.h"
 #include "common/temp_dir.h"
@@ -142,4 +143,40 @@ TEST(Session, RestoresTheFirst40WebUrls) {
   EXPECT_TRUE(saveSession(dir.path(), {"https://a/", "file:///x", "mirevo://localhost/pages/settings.html", "http://b/"}));
   EXPECT_EQ(dir.read("session.json"), R"(["https://a/","http://b/"])");
   EXPECT_EQ(loadSession(dir.path()), (std::vector<std::string>{"https://a/", "http://b/"}));
+}
+
+// A file with one damaged entry loads as an empty list; what it held is moved aside at the
+// first save instead of being overwritten, for history and bookmarks alike.
+TEST(EntryFiles, ADamagedFileIsMovedAsideBeforeItIsOverwritten) {
+  const std::string damaged = R"([{"url":"https://old.example/","title":"Old","at":1},{"url":"https://x/"}])";
+  for (const char* name : {"history.json", "bookmarks.json"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    dir.write(name, damaged);
+    if (std::string(name) == "history.json") {
+      HistoryStore h(dir.path());
+      h.load();
+      EXPECT_TRUE(h.entries().empty());
+      h.recordVisit("https://new.example/", "New", kNow);
+      EXPECT_TRUE(h.saveIfChanged());
+      h.recordVisit("https://newer.example/", "Newer", kNow + 60'000);
+      EXPECT_TRUE(h.saveIfChanged());
+    } else {
+      mirevo::stores::BookmarkStore b(dir.path());
+      b.load();
+      EXPECT_TRUE(b.entries().empty());
+      EXPECT_TRUE(b.toggle("https://new.example/", "New", kNow));
+      EXPECT_TRUE(b.toggle("https://newer.example/", "Newer", kNow));
+    }
+    EXPECT_EQ(dir.read(std::string(name) + ".damaged"), damaged);
+    EXPECT_EQ(entriesFromText(dir.read(name)).size(), 2u);
+  }
+  // A whole file is never moved aside.
+  TempDir dir;
+  dir.write("history.json", "[]");
+  HistoryStore h(dir.path());
+  h.load();
+  h.recordVisit("https://new.example/", "New", kNow);
+  EXPECT_TRUE(h.saveIfChanged());
+  EXPECT_FALSE(dir.exists("history.json.damaged"));
 }

@@ -107,8 +107,9 @@ class UpdateHostTest : public HostTest {
       fake.runPending();
       for (const auto& s : viewOf(page).scripts) {
         if (s.rfind(prefix, 0) == 0) {
-          viewOf(page).scripts.clear();
-          return s.substr(prefix.size(), s.size() - prefix.size() - 4);
+          std::string detail = s.substr(prefix.size(), s.size() - prefix.size() - 4);
+          viewOf(page).scripts.clear();  // `s` goes with them
+          return detail;
         }
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
