@@ -7,13 +7,12 @@
 #include <string>
 
 #include "core/dns/endpoints.h"
+#include "core/net/curl_transfer.h"
 
 namespace mirevo::dns {
 namespace {
 
 // How long one wait for network activity lasts before the cancel flag is looked at again.
-constexpr int kPollMs = 50;
-
 struct Body {
   std::string text;
   bool tooLong = false;
@@ -33,43 +32,9 @@ std::size_t collect(char* data, std::size_t size, std::size_t n, void* user) {
 struct EasyDeleter {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
-struct MultiDeleter {
-  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
-};
 struct ListDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
-
-// Runs the transfer on a multi handle of its own, so that a cancel is noticed between
-// short waits instead of after the whole time-out.
-CURLcode perform(CURL* easy, const std::atomic<bool>* cancel) {
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_FAILED_INIT;
-  CURLcode result = CURLE_OK;
-  for (;;) {
-    int running = 0;
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-      result = CURLE_FAILED_INIT;
-      break;
-    }
-    if (running == 0) {
-      int left = 0;
-      CURLMsg* msg = curl_multi_info_read(multi.get(), &left);
-      result = msg && msg->msg == CURLMSG_DONE ? msg->data.result : CURLE_FAILED_INIT;
-      break;
-    }
-    if (cancel && cancel->load(std::memory_order_relaxed)) {
-      result = CURLE_ABORTED_BY_CALLBACK;
-      break;
-    }
-    if (curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr) != CURLM_OK) {
-      result = CURLE_FAILED_INIT;
-      break;
-    }
-  }
-  curl_multi_remove_handle(multi.get(), easy);
-  return result;
-}
 
 }  // namespace
 
@@ -99,7 +64,7 @@ Outcome lookup(std::string_view endpoint, std::string_view host, const std::atom
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
 
-  if (perform(c, cancel) != CURLE_OK || body.tooLong) return Outcome::Failed;
+  if (net::performCancellable(c, cancel) != CURLE_OK || body.tooLong) return Outcome::Failed;
   long status = 0;
   if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK || status != 200) return Outcome::Failed;
   return readAnswer(body.text);

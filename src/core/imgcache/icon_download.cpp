@@ -6,13 +6,12 @@
 #include <mutex>
 
 #include "core/imgcache/icon_kind.h"
+#include "core/net/curl_transfer.h"
 #include "core/text/utf8.h"
 
 namespace mirevo::imgcache {
 
 namespace {
-
-constexpr int kPollMs = 50;
 
 struct Transfer {
   std::string body;
@@ -46,43 +45,9 @@ std::size_t collectHeader(char* data, std::size_t size, std::size_t n, void* use
 struct EasyDeleter {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
-struct MultiDeleter {
-  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
-};
 struct ListDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
-
-// Runs the transfer on a multi handle of its own, so that a cancel is noticed between
-// short waits instead of after the whole time-out.
-CURLcode perform(CURL* easy, const std::atomic<bool>& cancel) {
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_FAILED_INIT;
-  CURLcode result = CURLE_OK;
-  for (;;) {
-    int running = 0;
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-      result = CURLE_FAILED_INIT;
-      break;
-    }
-    if (running == 0) {
-      int left = 0;
-      CURLMsg* msg = curl_multi_info_read(multi.get(), &left);
-      result = msg && msg->msg == CURLMSG_DONE ? msg->data.result : CURLE_FAILED_INIT;
-      break;
-    }
-    if (cancel.load(std::memory_order_relaxed)) {
-      result = CURLE_ABORTED_BY_CALLBACK;
-      break;
-    }
-    if (curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr) != CURLM_OK) {
-      result = CURLE_FAILED_INIT;
-      break;
-    }
-  }
-  curl_multi_remove_handle(multi.get(), easy);
-  return result;
-}
 
 bool isRedirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -121,7 +86,7 @@ IconReply fetchIcon(const IconRequest& request, const std::atomic<bool>& cancel)
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collectHeader);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
 
-  if (perform(c, cancel) != CURLE_OK || t.tooLong) return reply;
+  if (net::performCancellable(c, &cancel) != CURLE_OK || t.tooLong) return reply;
   long status = 0;
   if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return reply;
   reply.status = status;

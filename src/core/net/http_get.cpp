@@ -6,18 +6,14 @@
 #include <mutex>
 
 #include "core/dns/endpoints.h"
+#include "core/net/curl_transfer.h"
 
 namespace mirevo::net {
 namespace {
 
 // How long one wait for network activity lasts before the cancel flag is looked at again.
-constexpr int kPollMs = 50;
-
 struct EasyDeleter {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct MultiDeleter {
-  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
 };
 
 struct Sink {
@@ -33,38 +29,6 @@ std::size_t deliver(char* data, std::size_t size, std::size_t n, void* user) {
     return 0;  // curl ends the transfer with a write error
   }
   return bytes;
-}
-
-// Runs the transfer on a multi handle of its own, so that a cancel is noticed between short
-// waits instead of after the whole time-out.
-CURLcode perform(CURL* easy, const std::atomic<bool>* cancel, bool* cancelled) {
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_FAILED_INIT;
-  CURLcode result = CURLE_OK;
-  for (;;) {
-    int running = 0;
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-      result = CURLE_FAILED_INIT;
-      break;
-    }
-    if (running == 0) {
-      int left = 0;
-      CURLMsg* msg = curl_multi_info_read(multi.get(), &left);
-      result = msg && msg->msg == CURLMSG_DONE ? msg->data.result : CURLE_FAILED_INIT;
-      break;
-    }
-    if (cancel && cancel->load(std::memory_order_relaxed)) {
-      *cancelled = true;
-      result = CURLE_ABORTED_BY_CALLBACK;
-      break;
-    }
-    if (curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr) != CURLM_OK) {
-      result = CURLE_FAILED_INIT;
-      break;
-    }
-  }
-  curl_multi_remove_handle(multi.get(), easy);
-  return result;
 }
 
 }  // namespace
@@ -107,7 +71,8 @@ GetResult get(std::string_view url, const GetOptions& options) {
     curl_easy_setopt(c, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(options.resumeFrom));
   }
 
-  const CURLcode code = perform(c, options.cancel, &out.cancelled);
+  const CURLcode code = net::performCancellable(c, options.cancel);
+  out.cancelled = code == CURLE_ABORTED_BY_CALLBACK && options.cancel && options.cancel->load();
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &out.status);
   out.stopped = sink.stopped;
   if (code == CURLE_OK) {
