@@ -1,6 +1,7 @@
 #include "core/stores/entry.h"
 
 #include <cmath>
+#include <string>
 
 #include "core/fs/files.h"
 #include "core/stores/json_text.h"
@@ -65,11 +66,15 @@ EntryFile loadEntryFile(const std::filesystem::path& file) {
 
 bool saveEntryFile(const std::filesystem::path& file, const EntryList& entries, bool& damaged) {
   if (damaged) {
+    // Under a free name: an older damaged copy is never replaced either.
     std::error_code ec;
-    std::filesystem::path aside = file;
-    aside += ".damaged";
-    // An older damaged copy is kept rather than replaced: it is the one nobody has seen yet.
-    if (!std::filesystem::exists(aside, ec)) std::filesystem::rename(file, aside, ec);
+    for (int n = 0; n < 100; ++n) {
+      std::filesystem::path aside = file;
+      aside += n ? ".damaged-" + std::to_string(n) : std::string(".damaged");
+      if (std::filesystem::exists(aside, ec)) continue;
+      std::filesystem::rename(file, aside, ec);
+      break;
+    }
     damaged = false;
   }
   return fs::safeWrite(file, entriesToText(entries));

@@ -171,6 +171,17 @@ TEST(EntryFiles, ADamagedFileIsMovedAsideBeforeItIsOverwritten) {
     EXPECT_EQ(dir.read(std::string(name) + ".damaged"), damaged);
     EXPECT_EQ(entriesFromText(dir.read(name)).size(), 2u);
   }
+  // A second damaged file goes beside the first, which stays as it was.
+  {
+    TempDir dir;
+    dir.write("bookmarks.json.damaged", "first");
+    dir.write("bookmarks.json", damaged);
+    mirevo::stores::BookmarkStore b(dir.path());
+    b.load();
+    EXPECT_TRUE(b.toggle("https://new.example/", "New", kNow));
+    EXPECT_EQ(dir.read("bookmarks.json.damaged"), "first");
+    EXPECT_EQ(dir.read("bookmarks.json.damaged-1"), damaged);
+  }
   // A whole file is never moved aside.
   TempDir dir;
   dir.write("history.json", "[]");
