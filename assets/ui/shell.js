@@ -382,7 +382,10 @@
 
   const address = $('address');
   let editingAddress = false;
-  const sug = { seq: 0, list: [], sel: -1, typed: '', deleted: false, reported: 0 };
+  // `asked`: a question is with the host (since `askedAt`); `wanted`: the field changed after
+  // the last question; `queued`: a question waits for the next frame.
+  const sug = { seq: 0, list: [], sel: -1, typed: '', deleted: false, reported: 0,
+    asked: false, askedAt: 0, wanted: false, queued: false, retry: 0 };
 
   $('backBtn').addEventListener('click', () => post('back'));
   $('fwdBtn').addEventListener('click', () => post('forward'));
@@ -411,8 +414,7 @@
     sug.typed = address.value;
     sug.deleted = /^delete/.test(e.inputType || '');
     if (!address.value) { closeSuggest(); return; }
-    sug.seq += 1;
-    post('suggest', { q: address.value, seq: sug.seq });
+    askSuggest();
   });
   address.addEventListener('keydown', (e) => {
     const open = !$('suggest').hidden;
@@ -474,7 +476,45 @@
   const SG_ICON = { fix: 'check', site: 'globe', history: 'history', bookmark: 'star', search: 'search', tab: 'tabs', action: 'command', calc: 'plus' };
   const SG_HINT = { tab: 'Switch to tab', action: 'Action', calc: 'Calculator', fix: 'Did you mean', search: 'Search' };
 
+  /* Typing. Every key is drawn in the field before anything else happens: the host builds
+   * suggestions on the same thread that hands keys to this page, so a question asked on each
+   * key would hold the next keys back. One question at a time goes to the host, after the
+   * frame that shows the key; keys typed meanwhile are gathered into the next question, asked
+   * when the answer comes, and an answer for text the user has since changed is dropped. A
+   * question the host never answers stops blocking after SUGGEST_WAIT_MS. */
+  const SUGGEST_WAIT_MS = 1000;
+
+  function afterNextFrame(fn) {
+    if (typeof root.requestAnimationFrame === 'function') root.requestAnimationFrame(() => root.setTimeout(fn, 0));
+    else root.setTimeout(fn, 0);
+  }
+
+  function askSuggest() {
+    sug.wanted = true;
+    if (sug.queued) return;
+    sug.queued = true;
+    afterNextFrame(sendSuggest);
+  }
+
+  function sendSuggest() {
+    sug.queued = false;
+    if (!sug.wanted) return;
+    if (doc.activeElement !== address || !address.value) { sug.wanted = false; return; }
+    const waited = ctx.now() - sug.askedAt;
+    if (sug.asked && waited < SUGGEST_WAIT_MS) {
+      if (!sug.retry) sug.retry = root.setTimeout(() => { sug.retry = 0; askSuggest(); }, SUGGEST_WAIT_MS - waited);
+      return;
+    }
+    sug.wanted = false;
+    sug.asked = true;
+    sug.askedAt = ctx.now();
+    sug.seq += 1;
+    post('suggest', { q: address.value, seq: sug.seq });
+  }
+
   function suggestions(seq, list) {
+    if (seq === sug.seq) sug.asked = false;
+    if (sug.wanted) { askSuggest(); return; }
     if (seq !== sug.seq || doc.activeElement !== address) return;
     if (!Array.isArray(list) || !list.length) { closeSuggest(); return; }
     sug.list = list;
@@ -516,6 +556,8 @@
 
   function closeSuggest() {
     sug.seq += 1;
+    sug.asked = false;
+    sug.wanted = false;
     sug.list = [];
     sug.sel = -1;
     const box = $('suggest');
@@ -729,7 +771,20 @@
     if (ctx.drawerApi) { ctx.drawerApi.renderBookmarksBar(); if (ctx.drawer.which) ctx.drawerApi.render({ soft: true }); }
   }
 
+  // The host pushes a snapshot after any change anywhere (a counter, another window's tab);
+  // one that carries nothing new apart from the clock is not drawn again, so a quiet browser
+  // does no layout and paints nothing.
+  let lastSnapshot = '';
+
+  function snapshotKey(snapshot) {
+    if (!snapshot || typeof snapshot !== 'object') return '';
+    try { return JSON.stringify(Object.assign({}, snapshot, { now: 0 })); } catch (e) { return ''; }
+  }
+
   function update(snapshot) {
+    const key = snapshotKey(snapshot);
+    if (key && key === lastSnapshot && ctx.snapshots > 0) return;
+    lastSnapshot = key;
     ctx.state = C.mergeState(ctx.state, snapshot);
     noteAi(ctx.state.ai);
     applyTheme();
@@ -786,6 +841,7 @@
     focusAddress,
     ai(busy, ready, done) {
       ctx.state.ai = { busy: Number(busy) || 0, ready: !!ready, done: Number(done) || 0 };
+      lastSnapshot = '';  // the next snapshot is drawn even if it equals the last one
       noteAi(ctx.state.ai);
       renderAi();
     },

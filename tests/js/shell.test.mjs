@@ -110,7 +110,43 @@ test('toolbar: navigation buttons, stop while loading, star only on web pages', 
   assert.equal(s.$('address').value, '');
 }));
 
-test('address bar: suggestions by sequence, inline completion, rows and submit', withShell({}, (s) => {
+test('a snapshot that brings nothing new but the clock is not drawn again', withShell({}, (s) => {
+  s.w.VXShell.update(snapshot({ now: 1000 }));
+  const title = () => s.doc.querySelector('.tab .tab-title');
+  title().textContent = 'scribbled';
+  s.w.VXShell.update(snapshot({ now: 2000 }));
+  assert.equal(title().textContent, 'scribbled', 'the same state is not redrawn');
+  s.w.VXShell.update(snapshot({ now: 3000, tabs: [tab(1, { title: 'Renamed' }), tab(2)] }));
+  assert.equal(title().textContent, 'Renamed');
+  // The AI figures also arrive on their own; the next snapshot puts the host's figures back.
+  s.w.VXShell.ai(4, true, 0);
+  s.w.VXShell.update(snapshot({ now: 4000, tabs: [tab(1, { title: 'Renamed' }), tab(2)] }));
+  assert.deepEqual(s.w.VXShellContext.state.ai, { busy: 0, ready: true, done: 0 });
+}));
+
+test('a suggestion question the host never answers stops holding the next one back', withShell({}, async (s) => {
+  s.w.VXShell.update(snapshot());
+  const a = s.$('address');
+  let clock = 10000;
+  s.w.VXShellContext.now = () => clock;
+  const type = (text) => {
+    a.value = text;
+    a.dispatchEvent(new s.w.InputEvent('input', { inputType: 'insertText', bubbles: true }));
+  };
+  a.focus();
+  s.take();
+  type('m');
+  await wait(50);
+  type('mi');
+  await wait(50);
+  assert.deepEqual(s.cmds('suggest').map((m) => m.q), ['m']);
+  clock += 1000;
+  type('mir');
+  await wait(50);
+  assert.deepEqual(s.cmds('suggest').map((m) => m.q), ['m', 'mir']);
+}));
+
+test('address bar: suggestions by sequence, inline completion, rows and submit', withShell({}, async (s) => {
   s.w.VXShell.update(snapshot());
   const a = s.$('address');
   const type = (text, inputType = 'insertText') => {
@@ -120,30 +156,42 @@ test('address bar: suggestions by sequence, inline completion, rows and submit',
   };
   a.focus();
   s.take();
+  // Keys typed before the next frame make one question.
   type('fa');
   type('fac');
-  const asks = s.take();
-  assert.deepEqual(asks.map((m) => [m.q, m.seq]), [['fa', 1], ['fac', 2]]);
+  await wait(50);
+  assert.deepEqual(s.take().map((m) => [m.q, m.seq]), [['fac', 1]]);
+  // While it waits for its answer no second question is asked; the answer, for older text,
+  // is dropped and the newest text asked instead.
+  type('face');
+  await wait(50);
+  assert.deepEqual(s.cmds('suggest'), []);
   const rows = [{ kind: 'site', title: 'Facebook', host: 'facebook.com', url: 'https://facebook.com' },
     { kind: 'tab', title: 'Other', host: 'x', url: 'tab:42' }, { kind: 'action', title: 'Settings', host: '', url: 'settings' }];
+  s.w.VXShell.suggestions(1, rows);
+  assert.equal(s.$('suggest').hidden, true, 'an answer for older text is not shown');
+  assert.equal(a.value, 'face', 'nor does it complete the field');
+  await wait(50);
+  assert.deepEqual(s.take().map((m) => [m.q, m.seq]), [['face', 2]]);
   s.w.VXShell.suggestions(1, rows);
   assert.equal(s.$('suggest').hidden, true, 'a stale answer is ignored');
   s.w.VXShell.suggestions(2, rows);
   assert.equal(s.$('suggest').hidden, false);
   assert.equal(a.value, 'facebook.com');
-  assert.deepEqual([a.selectionStart, a.selectionEnd], [3, 12]);
+  assert.deepEqual([a.selectionStart, a.selectionEnd], [4, 12]);
   assert.equal(s.doc.querySelectorAll('.sg-row').length, 3);
 
   s.key('ArrowDown', {}, a);
   assert.equal(a.value, 'https://facebook.com');
   s.key('ArrowDown', {}, a);
-  assert.equal(a.value, 'fac', 'tab rows keep the typed text');
+  assert.equal(a.value, 'face', 'tab rows keep the typed text');
   s.take();
   s.key('Enter', {}, a);
   assert.deepEqual(s.take().filter((m) => m.cmd !== 'suggestOpen'), [{ cmd: 'activate', id: 42 }]);
 
   a.focus();
   type('  hello world ');
+  await wait(50);
   s.w.VXShell.suggestions(s.cmds('suggest').at(-1).seq, [{ kind: 'action', title: 'Settings', host: '', url: 'settings' }]);
   s.doc.querySelector('.sg-row').click();
   assert.equal(s.cmds('settings').length, 1, 'an action row runs its command');
@@ -155,6 +203,7 @@ test('address bar: suggestions by sequence, inline completion, rows and submit',
 
   a.focus();
   type('x');
+  await wait(50);
   s.w.VXShell.suggestions(s.cmds('suggest').at(-1).seq, [{ kind: 'search', title: 'x', host: '', url: 'x' }]);
   s.key('Escape', {}, a);
   assert.equal(s.$('suggest').hidden, true);
