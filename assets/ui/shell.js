@@ -520,7 +520,7 @@
     sug.list = list;
     sug.sel = -1;
     const box = $('suggest');
-    box.textContent = '';
+    const rows = doc.createDocumentFragment();
     list.forEach((item, i) => {
       const row = h('div', { class: 'sg-row sg-' + item.kind, role: 'option', id: 'sg-' + i, 'aria-selected': 'false' },
         h('span', { class: 'sg-icon' }, icon(SG_ICON[item.kind] || 'globe')),
@@ -529,8 +529,9 @@
         SG_HINT[item.kind] ? h('span', { class: 'sg-kind', text: SG_HINT[item.kind] }) : null);
       row.addEventListener('pointerdown', (e) => e.preventDefault()); // keep the field focused
       row.addEventListener('click', () => chooseRow(item));
-      box.appendChild(row);
+      rows.appendChild(row);
     });
+    box.replaceChildren(rows);
     const form = $('addrForm').getBoundingClientRect();
     Object.assign(box.style, { left: form.left + 'px', top: (form.bottom + 6) + 'px', width: form.width + 'px' });
     box.hidden = false;

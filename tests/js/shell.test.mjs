@@ -5,6 +5,17 @@ import { loadShell, snapshot, tab } from './shell-harness.mjs';
 
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Animation frames under the test's control: `frame()` runs the callbacks waiting for the
+// next frame, then lets the zero-delay timers they set run.
+function holdFrames(s) {
+  const waiting = [];
+  s.w.requestAnimationFrame = (fn) => waiting.push(fn);
+  return async () => {
+    waiting.splice(0).forEach((fn) => fn(0));
+    await wait(5);
+  };
+}
+
 function withShell(opts, fn) {
   return async () => {
     const s = loadShell(opts);
@@ -129,6 +140,7 @@ test('a suggestion question the host never answers stops holding the next one ba
   const a = s.$('address');
   let clock = 10000;
   s.w.VXShellContext.now = () => clock;
+  const frame = holdFrames(s);
   const type = (text) => {
     a.value = text;
     a.dispatchEvent(new s.w.InputEvent('input', { inputType: 'insertText', bubbles: true }));
@@ -136,19 +148,20 @@ test('a suggestion question the host never answers stops holding the next one ba
   a.focus();
   s.take();
   type('m');
-  await wait(50);
+  await frame();
   type('mi');
-  await wait(50);
+  await frame();
   assert.deepEqual(s.cmds('suggest').map((m) => m.q), ['m']);
   clock += 1000;
   type('mir');
-  await wait(50);
+  await frame();
   assert.deepEqual(s.cmds('suggest').map((m) => m.q), ['m', 'mir']);
 }));
 
 test('address bar: suggestions by sequence, inline completion, rows and submit', withShell({}, async (s) => {
   s.w.VXShell.update(snapshot());
   const a = s.$('address');
+  const frame = holdFrames(s);
   const type = (text, inputType = 'insertText') => {
     a.value = text;
     a.setSelectionRange(text.length, text.length);
@@ -159,19 +172,19 @@ test('address bar: suggestions by sequence, inline completion, rows and submit',
   // Keys typed before the next frame make one question.
   type('fa');
   type('fac');
-  await wait(50);
+  await frame();
   assert.deepEqual(s.take().map((m) => [m.q, m.seq]), [['fac', 1]]);
   // While it waits for its answer no second question is asked; the answer, for older text,
   // is dropped and the newest text asked instead.
   type('face');
-  await wait(50);
+  await frame();
   assert.deepEqual(s.cmds('suggest'), []);
   const rows = [{ kind: 'site', title: 'Facebook', host: 'facebook.com', url: 'https://facebook.com' },
     { kind: 'tab', title: 'Other', host: 'x', url: 'tab:42' }, { kind: 'action', title: 'Settings', host: '', url: 'settings' }];
   s.w.VXShell.suggestions(1, rows);
   assert.equal(s.$('suggest').hidden, true, 'an answer for older text is not shown');
   assert.equal(a.value, 'face', 'nor does it complete the field');
-  await wait(50);
+  await frame();
   assert.deepEqual(s.take().map((m) => [m.q, m.seq]), [['face', 2]]);
   s.w.VXShell.suggestions(1, rows);
   assert.equal(s.$('suggest').hidden, true, 'a stale answer is ignored');
@@ -191,7 +204,7 @@ test('address bar: suggestions by sequence, inline completion, rows and submit',
 
   a.focus();
   type('  hello world ');
-  await wait(50);
+  await frame();
   s.w.VXShell.suggestions(s.cmds('suggest').at(-1).seq, [{ kind: 'action', title: 'Settings', host: '', url: 'settings' }]);
   s.doc.querySelector('.sg-row').click();
   assert.equal(s.cmds('settings').length, 1, 'an action row runs its command');
@@ -203,7 +216,7 @@ test('address bar: suggestions by sequence, inline completion, rows and submit',
 
   a.focus();
   type('x');
-  await wait(50);
+  await frame();
   s.w.VXShell.suggestions(s.cmds('suggest').at(-1).seq, [{ kind: 'search', title: 'x', host: '', url: 'x' }]);
   s.key('Escape', {}, a);
   assert.equal(s.$('suggest').hidden, true);
