@@ -7,8 +7,10 @@
 
   const C = Object.freeze({
     NSFW_SIZE: 224,
-    // The person detector (CenterNet) accepts only its trained 512 x 512 input.
-    PERSON_SIDE: 512,
+    // Scores per view in the classifier's answer (Drawing, Hentai, Neutral, Porn, Sexy).
+    CLASSES_COUNT: 5,
+    // The person detector (CenterNet) is resized to this side by the build (it was exported for 512).
+    PERSON_SIDE: 320,
     FACE_QUICK_SIDE: 416,
     FACE_FAST_SIDE: 640,
     FACE_MAX_SIDE: 960,
@@ -219,11 +221,14 @@
     });
   }
 
-  // Where the person detector looks: the whole picture, and for a large one also both ends of
-  // its longer side (60 % each), so that small figures in wide pictures are not lost.
+  // Where the person detector looks: the whole picture, and for a large, long one also both
+  // ends of its longer side (60 % each), so that small figures in wide pictures are not lost.
+  // In a picture closer to a square an end is drawn no larger than the whole, so searching it
+  // again would only cost a pass.
   function personParts(W, H) {
     const parts = [{ x: 0, y: 0, w: W, h: H }];
-    if (Math.max(W, H) >= 900) {
+    const long = Math.max(W, H);
+    if (long >= 900 && long >= 1.3 * Math.min(W, H)) {
       if (W >= H) {
         const w = Math.round(W * 0.6);
         parts.push({ x: 0, y: 0, w, h: H }, { x: W - w, y: 0, w, h: H });

@@ -14,6 +14,9 @@
 
   // Below the full detector's lowest confidence, so the gate rarely drops a face it would find.
   const FACE_GATE_SCORE = 0.25;
+  // The gate only looks for faces in pictures where no person was found, which are close-ups
+  // with large faces; at this side it costs a quarter of a pass at the full search's 416.
+  const FACE_GATE_SIDE = 224;
 
   const SAFE = () => ({ verdict: 'safe' });
   const UNSAFE = () => ({ verdict: 'unsafe' });
@@ -250,6 +253,14 @@
   const personCanvas = canvas(C.PERSON_SIDE, C.PERSON_SIDE);
   const personCtx = context(personCanvas);
 
+  // The side the person detector was built for (the build resizes it), read from the model so
+  // that the two cannot disagree.
+  function personSide(model) {
+    const shape = model && model.inputs && model.inputs[0] && model.inputs[0].shape;
+    const side = shape ? Number(shape[1]) : NaN;
+    return Number.isInteger(side) && side > 0 ? side : C.PERSON_SIDE;
+  }
+
   // Pixels of a rectangle of `source` drawn into a w x h area of a canvas (synchronous, so
   // the shared canvases are safe with two jobs in flight).
   function pixelsOf(ctx, source, rect, w, h, side) {
@@ -263,19 +274,31 @@
 
   // --- model passes ----------------------------------------------------------------------
 
-  async function classifyView(model, source, rect) {
-    const data = pixelsOf(nsfwCtx, source, rect, C.NSFW_SIZE, C.NSFW_SIZE);
-    const out = tf.tidy(() => model.predict(tf.browser.fromPixels(data).toFloat().div(255).expandDims(0)));
+  // Scores of several pixel rectangles of `source`, in one batch: one pass over a batch costs
+  // far less than a pass per view on a processor (the weights are read once).
+  async function classifyViews(model, source, rects) {
+    const frames = rects.map((rect) => tf.browser.fromPixels(pixelsOf(nsfwCtx, source, rect, C.NSFW_SIZE, C.NSFW_SIZE)));
+    let out;
+    try {
+      out = tf.tidy(() => model.predict(tf.stack(frames).toFloat().div(255)));
+    } finally {
+      tf.dispose(frames);
+    }
     const values = await out.data();
     out.dispose();
-    return core.scoresFrom(values);
+    const n = C.CLASSES_COUNT;
+    return rects.map((_, i) => core.scoresFrom(values.subarray(i * n, i * n + n)));
   }
 
   // The person detector (CenterNet, COCO classes, class 0 is a person) on one letterboxed
   // square; it reads pixels as floats 0..255 and answers [1, 100, 6]: x0, y0, x1, y1 in input
   // pixels, score, class.
   async function peopleIn(model, source, part, W, H, minScore) {
-    const side = C.PERSON_SIDE;
+    const side = personSide(model);
+    if (personCanvas.width !== side) {
+      personCanvas.width = side;
+      personCanvas.height = side;
+    }
     const scale = side / Math.max(part.w, part.h);
     const dw = Math.max(1, Math.round(part.w * scale));
     const dh = Math.max(1, Math.round(part.h * scale));
@@ -341,7 +364,7 @@
     return faces;
   }
 
-  const gateCanvas = canvas(C.FACE_QUICK_SIDE, C.FACE_QUICK_SIDE);
+  const gateCanvas = canvas(FACE_GATE_SIDE, FACE_GATE_SIDE);
   const gateCtx = context(gateCanvas);
 
   // Whether any face may be in the picture: the tiny detector on one letterboxed square at a
@@ -349,7 +372,7 @@
   async function mayHaveFaces(source, W, H) {
     try {
       await loadFaceGate();
-      const side = C.FACE_QUICK_SIDE;
+      const side = FACE_GATE_SIDE;
       const scale = side / Math.max(W, H);
       const data = pixelsOf(gateCtx, source, { x: 0, y: 0, w: W, h: H }, Math.round(W * scale), Math.round(H * scale), side);
       const input = tf.browser.fromPixels(data);
@@ -555,17 +578,13 @@
     const video = req.video === true;
     const classifier = await loadClassifier();
     const whole = { x: 0, y: 0, w: W, h: H };
-    let scores = await classifyView(classifier, bitmap, whole);
+    const closer = (o.explicit || o.immodest) && !video && !small;
+    // The whole picture and its extra views in one batch. Worst scores only grow, so testing
+    // them together answers as testing view after view would.
+    const views = [whole].concat(closer ? core.extraViews(W, H) : []);
+    const scores = (await classifyViews(classifier, bitmap, views)).reduce(core.worstScores);
     stamp('classifier');
     if (core.isBad(scores, o, t)) return UNSAFE();
-    const closer = (o.explicit || o.immodest) && !video && !small;
-    if (closer) {
-      for (const view of core.extraViews(W, H)) {
-        scores = core.worstScores(scores, await classifyView(classifier, bitmap, view));
-        if (core.isBad(scores, o, t)) return UNSAFE();
-      }
-      stamp('views');
-    }
     const parts = core.wantParts(o);
     const people = core.wantPeople(o);
     const lookCloser = closer && Math.max(W, H) >= 360;
@@ -594,15 +613,15 @@
     stamp('people');
 
     if (lookCloser) {
-      const big = persons.filter((p) => core.area(p) < 0.6 && (p.y1 - p.y0) * H >= 90)
-        .sort((a, b) => core.area(b) - core.area(a)).slice(0, 3);
-      for (const p of big) {
-        const gw = (p.x1 - p.x0) * 0.08;
-        const gh = (p.y1 - p.y0) * 0.06;
-        const g = core.clip({ x0: p.x0 - gw, y0: p.y0 - gh, x1: p.x1 + gw, y1: p.y1 + gh });
-        const rect = { x: g.x0 * W, y: g.y0 * H, w: Math.max(1, (g.x1 - g.x0) * W), h: Math.max(1, (g.y1 - g.y0) * H) };
-        if (core.isBad(await classifyView(classifier, bitmap, rect), o, t)) return UNSAFE();
-      }
+      const rects = persons.filter((p) => core.area(p) < 0.6 && (p.y1 - p.y0) * H >= 90)
+        .sort((a, b) => core.area(b) - core.area(a)).slice(0, 3)
+        .map((p) => {
+          const gw = (p.x1 - p.x0) * 0.08;
+          const gh = (p.y1 - p.y0) * 0.06;
+          const g = core.clip({ x0: p.x0 - gw, y0: p.y0 - gh, x1: p.x1 + gw, y1: p.y1 + gh });
+          return { x: g.x0 * W, y: g.y0 * H, w: Math.max(1, (g.x1 - g.x0) * W), h: Math.max(1, (g.y1 - g.y0) * H) };
+        });
+      if (rects.length && (await classifyViews(classifier, bitmap, rects)).some((s) => core.isBad(s, o, t))) return UNSAFE();
       stamp('personViews');
     }
     if (!people) return SAFE();
@@ -831,7 +850,8 @@
     const tasks = [loadClassifier()];
     if (people) {
       tasks.push(loadPersonDetector().then(async (model) => {
-        const input = tf.zeros([1, C.PERSON_SIDE, C.PERSON_SIDE, 3]);
+        const side = personSide(model);
+        const input = tf.zeros([1, side, side, 3]);
         try {
           tf.dispose(await model.executeAsync(input, 'tower_0/detections'));
         } finally {
@@ -839,9 +859,9 @@
         }
       }));
       tasks.push(loadFaceGate().then(async (net) => {
-        const input = tf.zeros([C.FACE_QUICK_SIDE, C.FACE_QUICK_SIDE, 3], 'int32');
+        const input = tf.zeros([FACE_GATE_SIDE, FACE_GATE_SIDE, 3], 'int32');
         try {
-          await faceapi.detectAllFaces(input, new faceapi.TinyFaceDetectorOptions({ inputSize: C.FACE_QUICK_SIDE, scoreThreshold: 0.9 }));
+          await faceapi.detectAllFaces(input, new faceapi.TinyFaceDetectorOptions({ inputSize: FACE_GATE_SIDE, scoreThreshold: 0.9 }));
         } finally {
           input.dispose();
         }

@@ -88,6 +88,10 @@ test('people: only persons, not tiny ones, overlaps suppressed; large pictures s
   assert.equal(kept[0].score, 0.9);
   assert.deepEqual(core.personParts(800, 600), [{ x: 0, y: 0, w: 800, h: 600 }]);
   assert.deepEqual(core.personParts(1000, 500).slice(1), [{ x: 0, y: 0, w: 600, h: 500 }, { x: 400, y: 0, w: 600, h: 500 }]);
+  assert.deepEqual(core.personParts(500, 1000).slice(1), [{ x: 0, y: 0, w: 500, h: 600 }, { x: 0, y: 400, w: 500, h: 600 }]);
+  // Near a square the ends are drawn no larger than the whole: one pass.
+  assert.equal(core.personParts(1024, 1024).length, 1);
+  assert.equal(core.personParts(1000, 872).length, 1);
   const mapped = core.mapToPicture({ x0: 0.5, y0: 0, x1: 1, y1: 1 }, { x: 400, y: 0, w: 600, h: 500 }, 1000, 500);
   near(mapped.x0, 0.7);
   near(mapped.x1, 1);

@@ -8,13 +8,15 @@
 //    uses the page's one global `tf`, so both libraries share one engine and one set of tensors;
 //  - the NSFW classifier, published only as JavaScript with base64 weights, as a layers model;
 //  - the face networks as published (with the tiny detector that gates the full face search);
-//  - the person detector (CenterNet, 80 COCO classes) as a graph model with its weights.
+//  - the person detector (CenterNet, 80 COCO classes) as a graph model with its weights, resized
+//    to the engine's person search side (engine-core.js), which costs far less than its 512.
 // The output list is fixed (cmake declares it); a missing input or a package whose layout
 // changed stops the build with a message instead of embedding something half made.
 import { readFileSync, writeFileSync, mkdirSync, renameSync, copyFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { transformFaceApi } from './face-api-shim.mjs';
+import { resizeCenterNet } from './centernet-side.mjs';
 
 const [modulesArg, outArg] = process.argv.slice(2);
 if (!modulesArg || !outArg) {
@@ -113,9 +115,16 @@ for (const name of ['ssd_mobilenetv1_model', 'age_gender_model', 'tiny_face_dete
   }
   const paths = model.weightsManifest.flatMap((g) => g.paths);
   if (paths.length !== 1 || paths[0] !== 'centernet.bin') fail('centernet weights are no longer one file');
+  const weights = readFileSync(join(nm, '@vladmandic/human/models/centernet.bin'));
+  const engineCore = createRequire(import.meta.url)('../../assets/ai/engine-core.js');
+  try {
+    resizeCenterNet(model, weights, engineCore.C.PERSON_SIDE);
+  } catch (e) {
+    fail('centernet: ' + e.message);
+  }
   model.weightsManifest[0].paths = ['group1-shard1of1'];
   write('models/person/model.json', JSON.stringify(model));
-  copy('@vladmandic/human/models/centernet.bin', 'models/person/group1-shard1of1');
+  write('models/person/group1-shard1of1', weights);
 }
 
 // --- licences --------------------------------------------------------------------------

@@ -131,6 +131,12 @@ static void respond(WebKitURISchemeRequest* req, int status, const char* type, g
   SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(h, "Content-Type", type);
   soup_message_headers_append(h, "Cache-Control", "no-cache");
+  if (g_getenv("BENCH_AI_COI")) {
+    // Cross-origin isolation, which WASM threads need (SharedArrayBuffer).
+    soup_message_headers_append(h, "Cross-Origin-Opener-Policy", "same-origin");
+    soup_message_headers_append(h, "Cross-Origin-Embedder-Policy", "require-corp");
+    soup_message_headers_append(h, "Cross-Origin-Resource-Policy", "same-origin");
+  }
   if (g_str_has_prefix(type, "text/html")) {
     const char* csp = g_getenv("BENCH_AI_CSP");
     soup_message_headers_append(h, "Content-Security-Policy", csp ? csp : AI_CSP);
