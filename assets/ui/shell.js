@@ -559,6 +559,7 @@
     sug.seq += 1;
     sug.asked = false;
     sug.wanted = false;
+    if (sug.retry) { root.clearTimeout(sug.retry); sug.retry = 0; }
     sug.list = [];
     sug.sel = -1;
     const box = $('suggest');
