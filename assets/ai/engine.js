@@ -61,7 +61,8 @@
   }
 
   // A small convolution like the models' own, timed after one warm-up run; null if it fails
-  // or computes garbage.
+  // or computes garbage. The fastest of three runs: on a busy machine one run may have waited
+  // for a processor, and a wrong pick costs ten times over on every picture.
   async function timeBackend(name) {
     try {
       if (!(await tf.setBackend(name))) return null;
@@ -72,14 +73,19 @@
       let out = run();
       await out.data();
       out.dispose();
-      const t0 = performance.now();
-      out = run();
-      const v = await out.data();
-      const ms = performance.now() - t0;
-      out.dispose();
+      let best = Infinity;
+      let finite = true;
+      for (let i = 0; i < 3; i++) {
+        const t0 = performance.now();
+        out = run();
+        const v = await out.data();
+        best = Math.min(best, performance.now() - t0);
+        finite = finite && Number.isFinite(v[0]);
+        out.dispose();
+      }
       x.dispose();
       k.dispose();
-      return Number.isFinite(v[0]) ? ms : null;
+      return finite ? best : null;
     } catch (e) {
       return null;
     }
@@ -170,14 +176,128 @@
     };
   }
 
-  const loadClassifier = loader('nsfw', async () => {
+  // The classifier answers `run(frames)` (ImageData of 224 x 224 each) with 5 scores per frame.
+  // It runs in a worker of its own when the engine allows one with the WASM backend, so that it
+  // works on a second processor beside the page's people and face searches; otherwise here.
+  async function pageClassifier() {
     const model = await tf.loadLayersModel(runtime.getURL('models/nsfw/model.json'));
     // One run compiles the programs before the first picture arrives.
     const out = tf.tidy(() => model.predict(tf.zeros([1, C.NSFW_SIZE, C.NSFW_SIZE, 3])));
     await out.data();
     out.dispose();
-    return model;
+    return {
+      parallel: false,
+      run: async (frames) => {
+        const pixels = frames.map((f) => tf.browser.fromPixels(f));
+        let result;
+        try {
+          result = tf.tidy(() => model.predict(tf.stack(pixels).toFloat().div(255)));
+        } finally {
+          tf.dispose(pixels);
+        }
+        try {
+          return await result.data();
+        } finally {
+          result.dispose();
+        }
+      },
+    };
+  }
+
+  // Longer than any batch of views takes on a busy processor; a worker that stays silent this
+  // long is taken for dead and the page classifies from then on.
+  const WORKER_WAIT_MS = 20000;
+
+  function workerClassifier() {
+    return new Promise((resolve, reject) => {
+      if (typeof window.Worker !== 'function' || info.backend !== 'wasm') {
+        reject(new Error('no worker'));
+        return;
+      }
+      let worker;
+      try {
+        worker = new window.Worker(runtime.getURL('classifier-worker.js'));
+      } catch (e) {
+        reject(e);
+        return;
+      }
+      const waiting = new Map();
+      let next = 0;
+      let ready = false;
+      let dead = false;
+      const fail = (why) => {
+        if (dead) return;
+        dead = true;
+        worker.terminate();
+        for (const w of waiting.values()) w.reject(new Error(why));
+        waiting.clear();
+        if (!ready) reject(new Error(why));
+      };
+      const startTimer = setTimeout(() => fail('the classifier worker did not start'), 4 * WORKER_WAIT_MS);
+      worker.onerror = (e) => fail('classifier worker: ' + ((e && e.message) || 'failed'));
+      worker.onmessage = (event) => {
+        const msg = event.data || {};
+        if (msg.type === 'ready') {
+          clearTimeout(startTimer);
+          ready = true;
+          info.classifierIn = 'worker';
+          resolve({
+            parallel: true,
+            get dead() { return dead; },
+            run: (frames) => new Promise((done, refuse) => {
+              if (dead) {
+                refuse(new Error('the classifier worker stopped'));
+                return;
+              }
+              const side = C.NSFW_SIZE * C.NSFW_SIZE * 4;
+              const pixels = new Uint8ClampedArray(frames.length * side);
+              frames.forEach((f, i) => pixels.set(f.data, i * side));
+              const id = ++next;
+              const timer = setTimeout(() => fail('the classifier worker stopped answering'), WORKER_WAIT_MS);
+              waiting.set(id, { resolve: done, reject: refuse, timer });
+              worker.postMessage({ type: 'classify', id, n: frames.length, pixels: pixels.buffer }, [pixels.buffer]);
+            }),
+          });
+        } else if (msg.type === 'failed') {
+          clearTimeout(startTimer);
+          fail(String(msg.error || 'failed'));
+        } else if (msg.type === 'scores') {
+          const w = waiting.get(msg.id);
+          if (!w) return;
+          waiting.delete(msg.id);
+          clearTimeout(w.timer);
+          if (msg.error || !(msg.values instanceof Float32Array)) w.reject(new Error(String(msg.error || 'no scores')));
+          else w.resolve(msg.values);
+        }
+      };
+      worker.postMessage({ type: 'init', base: runtime.getURL('') });
+    });
+  }
+
+  const loadClassifier = loader('nsfw', async () => {
+    try {
+      return await workerClassifier();
+    } catch (e) {
+      info.classifierIn = 'page';
+      info.workerError = errorText(e);
+      return pageClassifier();
+    }
   });
+
+  // A worker that died after starting leaves the page to classify from the next picture on.
+  let fallbackClassifier = null;
+  async function currentClassifier() {
+    const c = await loadClassifier();
+    if (!c.dead) return c;
+    if (!fallbackClassifier) {
+      info.classifierIn = 'page';
+      fallbackClassifier = pageClassifier().catch((e) => {
+        fallbackClassifier = null;
+        throw e;
+      });
+    }
+    return fallbackClassifier;
+  }
 
   const loadPersonDetector = loader('person', () => tf.loadGraphModel(runtime.getURL('models/person/model.json')));
 
@@ -277,15 +397,8 @@
   // Scores of several pixel rectangles of `source`, in one batch: one pass over a batch costs
   // far less than a pass per view on a processor (the weights are read once).
   async function classifyViews(model, source, rects) {
-    const frames = rects.map((rect) => tf.browser.fromPixels(pixelsOf(nsfwCtx, source, rect, C.NSFW_SIZE, C.NSFW_SIZE)));
-    let out;
-    try {
-      out = tf.tidy(() => model.predict(tf.stack(frames).toFloat().div(255)));
-    } finally {
-      tf.dispose(frames);
-    }
-    const values = await out.data();
-    out.dispose();
+    const frames = rects.map((rect) => pixelsOf(nsfwCtx, source, rect, C.NSFW_SIZE, C.NSFW_SIZE));
+    const values = await model.run(frames);
     const n = C.CLASSES_COUNT;
     return rects.map((_, i) => core.scoresFrom(values.subarray(i * n, i * n + n)));
   }
@@ -576,25 +689,22 @@
     if (W < 20 || H < 20) return SAFE();
     const small = Math.max(W, H) < C.SMALL_SIDE;
     const video = req.video === true;
-    const classifier = await loadClassifier();
+    const classifier = await currentClassifier();
     const whole = { x: 0, y: 0, w: W, h: H };
     const closer = (o.explicit || o.immodest) && !video && !small;
-    // The whole picture and its extra views in one batch. Worst scores only grow, so testing
-    // them together answers as testing view after view would.
-    const views = [whole].concat(closer ? core.extraViews(W, H) : []);
-    const scores = (await classifyViews(classifier, bitmap, views)).reduce(core.worstScores);
-    stamp('classifier');
-    if (core.isBad(scores, o, t)) return UNSAFE();
     const parts = core.wantParts(o);
     const people = core.wantPeople(o);
     const lookCloser = closer && Math.max(W, H) >= 360;
-    if (!people && !lookCloser) return SAFE();
+    // The whole picture and its extra views in one batch. Worst scores only grow, so testing
+    // them together answers as testing view after view would.
+    const views = [whole].concat(closer ? core.extraViews(W, H) : []);
+    const scoring = classifyViews(classifier, bitmap, views);
 
     // Thumbnails are enlarged for the detectors; fractions stay the same.
     let src = bitmap;
     let sw = W;
     let sh = H;
-    if (small) {
+    if (small && (people || lookCloser)) {
       const k = 320 / Math.max(W, H);
       sw = Math.round(W * k);
       sh = Math.round(H * k);
@@ -603,14 +713,38 @@
       ectx.imageSmoothingQuality = 'high';
       ectx.drawImage(bitmap, 0, 0, sw, sh);
     }
-
-    let persons = [];
+    // The people search and, when it finds nobody, the face gate: the decision needs them
+    // only once the classifier has passed the picture, but with the classifier in its worker
+    // they run meanwhile on this thread, and most pictures pass.
+    let stopped = false;
+    const search = async () => {
+      let found = [];
+      try {
+        found = await findPeople(src, sw, sh, Math.min(0.35, t.person));
+      } catch (e) {
+        found = [];
+      }
+      stamp('people');
+      const gate = people && !small && !found.length && !stopped && !o.legacyStrict;
+      return { persons: found, mayFaces: gate ? await mayHaveFaces(src, sw, sh) : true };
+    };
+    const ahead = classifier.parallel && (people || lookCloser) ? search() : null;
+    let scores;
     try {
-      persons = await findPeople(src, sw, sh, Math.min(0.35, t.person));
+      scores = (await scoring).reduce(core.worstScores);
     } catch (e) {
-      persons = [];
+      stopped = true;
+      throw e;
     }
-    stamp('people');
+    stamp('classifier');
+    if (core.isBad(scores, o, t)) {
+      // The search ahead is not waited for; it skips its gate.
+      stopped = true;
+      return UNSAFE();
+    }
+    if (!people && !lookCloser) return SAFE();
+    const searched = await (ahead || search());
+    const persons = searched.persons;
 
     if (lookCloser) {
       const rects = persons.filter((p) => core.area(p) < 0.6 && (p.y1 - p.y0) * H >= 90)
@@ -643,9 +777,9 @@
 
     let faces = [];
     // Most pictures show nobody; for them the cheap gate stands in for the full face search.
-    const search = !(small && !persons.length) && (persons.length > 0 || (await mayHaveFaces(src, sw, sh)));
+    const lookForFaces = !(small && !persons.length) && (persons.length > 0 || searched.mayFaces);
     if (!persons.length && !small) stamp('faceGate');
-    if (search) {
+    if (lookForFaces) {
       try {
         faces = await findFaces(src, fullRect, faceScale(core.faceSide(persons)), t.face, sw, sh);
       } catch (e) {

@@ -31,7 +31,7 @@ const PNG_HEADER = (w, h) => {
 
 // Loads the page scripts with a fetch that answers from `routes` (address -> function giving
 // a response or a promise) and a TensorFlow.js stand-in whose model loads fail.
-function loadEngine(routes) {
+function loadEngine(routes, { Worker } = {}) {
   // jsdom has no 2D canvas and says so; the engine's canvases are not used here.
   const dom = new JSDOM('<!doctype html><title>Mirevo AI</title>', { url: 'mirevo://localhost/ai/ai.html', runScripts: 'outside-only', virtualConsole: new VirtualConsole() });
   const w = dom.window;
@@ -59,6 +59,18 @@ function loadEngine(routes) {
     loadLayersModel: async () => { loads.layers++; throw new Error('model.json: 404'); },
     loadGraphModel: async () => { throw new Error('no graph'); },
   };
+  if (Worker) {
+    // WASM can be set and computes: the engine then tries its classifier worker.
+    const value = { relu: () => value, mean: () => value, data: async () => [1], dispose() {} };
+    Object.assign(w.tf, {
+      setBackend: async (name) => name === 'wasm',
+      randomUniform: () => value,
+      conv2d: () => value,
+      tidy: (fn) => fn(),
+      removeBackend() {},
+    });
+    w.Worker = Worker;
+  }
   w.faceapi = { nets: {} };
   w.console.warn = () => {};
   w.console.debug = () => {};
@@ -161,4 +173,35 @@ test('jobs that waited more than 25 s are answered busy; the two running ones fi
   assert.deepEqual(plain(await third), { verdict: 'busy' });
   hold[1]();
   assert.deepEqual(plain(await second), { verdict: 'safe' });
+});
+
+test('the classifier worker is started from the AI folder; when it fails, the page classifies', async () => {
+  const made = [];
+  class FailingWorker {
+    constructor(url) {
+      this.url = url;
+      this.sent = [];
+      this.terminated = false;
+      made.push(this);
+    }
+    postMessage(msg) {
+      this.sent.push(msg);
+      if (msg.type === 'init') setTimeout(() => this.onmessage({ data: { type: 'failed', error: 'no WASM backend in the worker' } }), 0);
+    }
+    terminate() {
+      this.terminated = true;
+    }
+  }
+  const { w, loads } = loadEngine({}, { Worker: FailingWorker });
+  const bitmap = { width: 300, height: 200, close() {} };
+  const o = w.VXEngineCore.hideOptions({ mode: 'balanced' });
+  // The page's own load is the stand-in's failing one: the error comes from there.
+  await assert.rejects(w.VXEngine.decide(bitmap, {}, o, w.VXEngineCore.thresholds('med')), /404/);
+  assert.equal(made.length, 1);
+  assert.equal(made[0].url, 'mirevo://localhost/ai/classifier-worker.js');
+  assert.deepEqual(plain(made[0].sent), [{ type: 'init', base: 'mirevo://localhost/ai/' }]);
+  assert.equal(made[0].terminated, true);
+  assert.ok(loads.layers >= 1, 'the page loaded the classifier itself');
+  assert.equal(w.VXEngine.info.backend, 'wasm');
+  assert.equal(w.VXEngine.info.classifierIn, 'page');
 });

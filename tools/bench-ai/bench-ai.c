@@ -22,13 +22,14 @@
 
 #define AI_CSP                                                                                  \
   "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self' data: blob: " \
-  "http: https:; img-src 'self' data: blob:; style-src 'self'; worker-src 'none'; "           \
+  "http: https:; img-src 'self' data: blob:; style-src 'self'; worker-src 'self'; "           \
   "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'self'"
 
 typedef struct {
   char* name;
   double* times;
   double* cpu;
+  double* busiest;
   char** verdicts;
 } Picture;
 
@@ -43,6 +44,7 @@ static int npics, rounds = 3, round_i, pic_i, warm_done;
 static guint64 token = 0, waiting_token = 0;
 static gint64 sent_at;
 static double cpu_at;
+static GHashTable* threads_at;
 static int web_pid = -1;
 static WebKitWebView* view;
 static const char* settings_name = "default";
@@ -249,8 +251,8 @@ static int web_process(void) {
 
 // CPU time (user + system) the web process has used, in milliseconds; on a shared machine
 // this tells the engine's own cost apart from time spent waiting for a processor.
-static double process_cpu_ms(int pid) {
-  gchar* p = g_strdup_printf("/proc/%d/stat", pid);
+static double process_cpu_ms_at(const char* dir) {
+  gchar* p = g_strdup_printf("%s/stat", dir);
   gchar* stat = NULL;
   double ms = 0;
   if (g_file_get_contents(p, &stat, NULL, NULL)) {
@@ -264,6 +266,47 @@ static double process_cpu_ms(int pid) {
   g_free(stat);
   g_free(p);
   return ms;
+}
+
+static double process_cpu_ms(int pid) {
+  gchar* dir = g_strdup_printf("/proc/%d", pid);
+  double ms = process_cpu_ms_at(dir);
+  g_free(dir);
+  return ms;
+}
+
+// CPU time of each thread of the web process (thread id -> ms). The busiest thread's share of
+// one picture bounds from below what the picture takes on an idle machine with a processor per
+// thread, which a busy shared machine cannot show in wall time.
+static GHashTable* threads_cpu(int pid) {
+  GHashTable* t = g_hash_table_new_full(g_direct_hash, g_direct_equal, NULL, g_free);
+  gchar* dir_path = g_strdup_printf("/proc/%d/task", pid);
+  GDir* dir = g_dir_open(dir_path, 0, NULL);
+  const char* name;
+  while (dir && (name = g_dir_read_name(dir))) {
+    int tid = atoi(name);
+    gchar* p = g_strdup_printf("%s/%s", dir_path, name);
+    double* ms = g_new(double, 1);
+    *ms = process_cpu_ms_at(p);
+    g_hash_table_insert(t, GINT_TO_POINTER(tid), ms);
+    g_free(p);
+  }
+  if (dir) g_dir_close(dir);
+  g_free(dir_path);
+  return t;
+}
+
+static double busiest_since(GHashTable* before, GHashTable* after) {
+  GHashTableIter it;
+  gpointer key, value;
+  double most = 0;
+  g_hash_table_iter_init(&it, after);
+  while (g_hash_table_iter_next(&it, &key, &value)) {
+    double* was = g_hash_table_lookup(before, key);
+    double d = *(double*)value - (was ? *was : 0);
+    if (d > most) most = d;
+  }
+  return most;
 }
 
 static int cmp_double(const void* a, const void* b) {
@@ -288,6 +331,7 @@ static void report(void) {
   int total = npics * rounds, n = 0, nc = 0;
   double* all = g_new(double, total);
   double* cpus = g_new(double, total);
+  double* busy = g_new(double, total);
   printf("\n%-28s %-9s", "picture", "verdict");
   for (int r = 0; r < rounds; r++) printf("  round%-3d", r + 1);
   printf("\n");
@@ -299,6 +343,7 @@ static void report(void) {
       // Bad inputs are answered without the models and would flatter the figures.
       if ((r > 0 || rounds == 1) && !g_str_has_prefix(pics[i].name, "bad-") && pics[i].verdicts[r]) {
         all[n++] = pics[i].times[r];
+        busy[nc] = pics[i].busiest[r];
         cpus[nc++] = pics[i].cpu[r];
       }
     }
@@ -315,6 +360,10 @@ static void report(void) {
   printf("web process CPU time per picture (ms):        p50 %.1f  p95 %.1f  (load average %.1f on %ld cores)\n",
          cpus[nc / 2], cpus[(int)(nc * 0.95) < nc ? (int)(nc * 0.95) : nc - 1], load[0], sysconf(_SC_NPROCESSORS_ONLN));
   g_free(cpus);
+  qsort(busy, nc, sizeof(double), cmp_double);
+  printf("busiest thread's CPU time per picture (ms):   p50 %.1f  p95 %.1f  (what an idle machine would take at best)\n",
+         busy[nc / 2], busy[(int)(nc * 0.95) < nc ? (int)(nc * 0.95) : nc - 1]);
+  g_free(busy);
   printf("AI view web process memory: now %.1f MiB, peak %.1f MiB\n", proc_kb(pid, "VmRSS:") / 1024.0,
          proc_kb(pid, "VmHWM:") / 1024.0);
   g_free(all);
@@ -346,6 +395,8 @@ static void send_next(void) {
       waiting_token, p->name, round_i, p->name, round_i, hide_for(settings_name));
   if (web_pid < 0) web_pid = web_process();
   cpu_at = process_cpu_ms(web_pid);
+  if (threads_at) g_hash_table_unref(threads_at);
+  threads_at = threads_cpu(web_pid);
   sent_at = g_get_monotonic_time();
   eval_js(js);
   g_free(js);
@@ -386,6 +437,9 @@ static void on_message(WebKitUserContentManager* m, WebKitJavascriptResult* res,
       gchar* verdict = vv ? g_strndup(vv + 11, strcspn(vv + 11, "\"")) : g_strdup("null");
       pics[pic_i].times[round_i] = ms;
       pics[pic_i].cpu[round_i] = process_cpu_ms(web_pid) - cpu_at;
+      GHashTable* now = threads_cpu(web_pid);
+      pics[pic_i].busiest[round_i] = busiest_since(threads_at, now);
+      g_hash_table_unref(now);
       g_free(pics[pic_i].verdicts[round_i]);
       pics[pic_i].verdicts[round_i] = verdict;
       g_printerr("%-28s %-8s %8.1f ms\n", pics[pic_i].name, verdict, ms);
@@ -450,11 +504,11 @@ int main(int argc, char** argv) {
   GArray* list = g_array_new(FALSE, TRUE, sizeof(Picture));
   while ((entry = g_dir_read_name(dir))) {
     if (g_str_has_suffix(entry, ".md") || g_str_has_prefix(entry, "LICENSE") || entry[0] == '.') continue;
-    Picture p = {g_strdup(entry), g_new0(double, 64), g_new0(double, 64), g_new0(char*, 64)};
+    Picture p = {g_strdup(entry), g_new0(double, 64), g_new0(double, 64), g_new0(double, 64), g_new0(char*, 64)};
     g_array_append_val(list, p);
   }
   g_dir_close(dir);
-  Picture huge = {g_strdup(HUGE_NAME), g_new0(double, 64), g_new0(double, 64), g_new0(char*, 64)};
+  Picture huge = {g_strdup(HUGE_NAME), g_new0(double, 64), g_new0(double, 64), g_new0(double, 64), g_new0(char*, 64)};
   g_array_append_val(list, huge);
   if (rounds > 64) rounds = 64;
   npics = list->len;

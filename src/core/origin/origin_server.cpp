@@ -35,7 +35,7 @@ namespace {
 // The policy of the AI page, in place of the one of other internal pages.
 constexpr std::string_view kAiPagePolicy =
     "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self' data: blob: http: https:; "
-    "img-src 'self' data: blob:; style-src 'self'; worker-src 'none'; object-src 'none'; base-uri 'none'; "
+    "img-src 'self' data: blob:; style-src 'self'; worker-src 'self'; object-src 'none'; base-uri 'none'; "
     "form-action 'none'; frame-ancestors 'self'";
 
 void addStandardHeaders(OriginResponse& r, std::string contentType) {
@@ -160,8 +160,9 @@ void OriginServer::handle(const OriginRequest& request, std::shared_ptr<OriginRe
   }
   OriginResponse r = assetResponse(p);
   if (p == "ai/ai.html" && r.status == 200) {
-    // The AI page runs nothing but its own scripts and the compute library's WebAssembly,
-    // reads pictures through the host's routes, and makes no workers, forms or frames.
+    // The AI page runs nothing but its own scripts and the compute library's WebAssembly (its
+    // classifier in a worker made from its own script, on a second processor), reads pictures
+    // through the host's routes, and makes no forms or frames.
     for (auto& [name, value] : r.headers) {
       if (name == "Content-Security-Policy") value = std::string(kAiPagePolicy);
     }
