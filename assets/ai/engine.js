@@ -746,6 +746,7 @@
     const searched = await (ahead || search());
     const persons = searched.persons;
 
+    let closerLook = null;
     if (lookCloser) {
       const rects = persons.filter((p) => core.area(p) < 0.6 && (p.y1 - p.y0) * H >= 90)
         .sort((a, b) => core.area(b) - core.area(a)).slice(0, 3)
@@ -755,80 +756,99 @@
           const g = core.clip({ x0: p.x0 - gw, y0: p.y0 - gh, x1: p.x1 + gw, y1: p.y1 + gh });
           return { x: g.x0 * W, y: g.y0 * H, w: Math.max(1, (g.x1 - g.x0) * W), h: Math.max(1, (g.y1 - g.y0) * H) };
         });
-      if (rects.length && (await classifyViews(classifier, bitmap, rects)).some((s) => core.isBad(s, o, t))) return UNSAFE();
-      stamp('personViews');
+      if (rects.length) {
+        closerLook = classifyViews(classifier, bitmap, rects).then((all) => all.some((s) => core.isBad(s, o, t)));
+        // Waited for below; marked handled so that a failure on an early return is not loud.
+        closerLook.catch(() => {});
+        if (!classifier.parallel) {
+          const bad = await closerLook;
+          closerLook = null;
+          if (bad) return UNSAFE();
+        }
+        stamp('personViews');
+      }
     }
-    if (!people) return SAFE();
+    // With the classifier in its worker, the people's own views are judged there while this
+    // thread looks for faces; a bad view still hides the picture whatever the faces say.
+    const verdict = await judgePeople();
+    if (closerLook && (await closerLook)) return UNSAFE();
+    return verdict;
 
-    const fullRect = { x: 0, y: 0, w: sw, h: sh };
-    const faceScale = (side) => Math.min(1, side / Math.max(sw, sh));
-    if (o.legacyStrict) {
-      if (persons.length) return UNSAFE();
-      if (small) {
+    async function judgePeople() {
+      if (!people) return SAFE();
+
+      const fullRect = { x: 0, y: 0, w: sw, h: sh };
+      const faceScale = (side) => Math.min(1, side / Math.max(sw, sh));
+      if (o.legacyStrict) {
+        if (persons.length) return UNSAFE();
+        if (small) {
+          try {
+            const side = core.faceSide(persons);
+            if ((await findFaces(src, fullRect, faceScale(side), t.face, sw, sh)).length) return UNSAFE();
+          } catch (e) {
+            // No faces found.
+          }
+        }
+        return SAFE();
+      }
+
+      let faces = [];
+      // Most pictures show nobody; for them the cheap gate stands in for the full face search.
+      const lookForFaces = !(small && !persons.length) && (persons.length > 0 || searched.mayFaces);
+      if (!persons.length && !small) stamp('faceGate');
+      if (lookForFaces) {
         try {
-          const side = core.faceSide(persons);
-          if ((await findFaces(src, fullRect, faceScale(side), t.face, sw, sh)).length) return UNSAFE();
+          faces = await findFaces(src, fullRect, faceScale(core.faceSide(persons)), t.face, sw, sh);
         } catch (e) {
-          // No faces found.
+          faces = [];
+        }
+        stamp('faces');
+      }
+      if (!persons.length && !faces.length) return SAFE();
+
+      const lonely = persons.filter((p) => !faces.some((f) => core.centreIn(f, p)) && p.y1 - p.y0 > 0.12)
+        .sort((a, b) => core.area(b) - core.area(a)).slice(0, video ? 2 : C.MAX_PERSON_CROPS);
+      for (const p of lonely) {
+        try {
+          const rect = core.personCropRect(p, sw, sh);
+          faces = core.mergeFaces(faces, await findFaces(src, rect, rect.scale, Math.max(0.2, t.face - 0.1), sw, sh));
+        } catch (e) {
+          // This crop finds nothing.
         }
       }
-      return SAFE();
-    }
+      if (lonely.length) stamp('personFaces');
 
-    let faces = [];
-    // Most pictures show nobody; for them the cheap gate stands in for the full face search.
-    const lookForFaces = !(small && !persons.length) && (persons.length > 0 || searched.mayFaces);
-    if (!persons.length && !small) stamp('faceGate');
-    if (lookForFaces) {
-      try {
-        faces = await findFaces(src, fullRect, faceScale(core.faceSide(persons)), t.face, sw, sh);
-      } catch (e) {
-        faces = [];
+      const plan = core.planCovers(core.pairPeople(persons, faces), o, t, small);
+      let masks = [];
+      if (parts && plan.skinTargets.length) masks = skinMasks(src, sw, sh, plan.skinTargets, o);
+      stamp('skin');
+      let partBoxes = [];
+      if (o.precise && (parts || persons.length)) {
+        try {
+          partBoxes = await findParts(src, sw, sh, o);
+        } catch (e) {
+          partBoxes = [];
+        }
       }
-      stamp('faces');
-    }
-    if (!persons.length && !faces.length) return SAFE();
+      if (!plan.covers.length && !masks.length && !partBoxes.length) return SAFE();
 
-    const lonely = persons.filter((p) => !faces.some((f) => core.centreIn(f, p)) && p.y1 - p.y0 > 0.12)
-      .sort((a, b) => core.area(b) - core.area(a)).slice(0, video ? 2 : C.MAX_PERSON_CROPS);
-    for (const p of lonely) {
-      try {
-        const rect = core.personCropRect(p, sw, sh);
-        faces = core.mergeFaces(faces, await findFaces(src, rect, rect.scale, Math.max(0.2, t.face - 0.1), sw, sh));
-      } catch (e) {
-        // This crop finds nothing.
+      const share = core.coverage(plan.covers, partBoxes, masks);
+      if (video && !small && share <= 0.8) {
+        const boxes = plan.covers.map((c) => core.roundBox(c, !!c.face))
+          .concat(partBoxes.map((b) => core.roundBox(b, false)), masks.map((m) => core.roundBox(m.box, false)));
+        const scale = Math.min(1, C.SKIN_SIDE / Math.max(W, H));
+        const fw = Math.max(1, Math.round(W * scale));
+        const fh = Math.max(1, Math.round(H * scale));
+        const frame = pixelsOf(context(canvas(fw, fh)), bitmap, whole, fw, fh);
+        return { verdict: 'regions', boxes, text: pixels.textAreas(frame, boxes, faces, C.TEXT_CELL) };
       }
+      if (small || req.noCache === true || share > 0.72) return UNSAFE();
+      // A redrawn copy is costly; not for a picture that a person's own view hides whole.
+      if (closerLook && (await closerLook)) return UNSAFE();
+      const image = render(bitmap, plan.covers, partBoxes, masks);
+      stamp('render');
+      return { verdict: 'regions', image };
     }
-    if (lonely.length) stamp('personFaces');
-
-    const plan = core.planCovers(core.pairPeople(persons, faces), o, t, small);
-    let masks = [];
-    if (parts && plan.skinTargets.length) masks = skinMasks(src, sw, sh, plan.skinTargets, o);
-    stamp('skin');
-    let partBoxes = [];
-    if (o.precise && (parts || persons.length)) {
-      try {
-        partBoxes = await findParts(src, sw, sh, o);
-      } catch (e) {
-        partBoxes = [];
-      }
-    }
-    if (!plan.covers.length && !masks.length && !partBoxes.length) return SAFE();
-
-    const share = core.coverage(plan.covers, partBoxes, masks);
-    if (video && !small && share <= 0.8) {
-      const boxes = plan.covers.map((c) => core.roundBox(c, !!c.face))
-        .concat(partBoxes.map((b) => core.roundBox(b, false)), masks.map((m) => core.roundBox(m.box, false)));
-      const scale = Math.min(1, C.SKIN_SIDE / Math.max(W, H));
-      const fw = Math.max(1, Math.round(W * scale));
-      const fh = Math.max(1, Math.round(H * scale));
-      const frame = pixelsOf(context(canvas(fw, fh)), bitmap, whole, fw, fh);
-      return { verdict: 'regions', boxes, text: pixels.textAreas(frame, boxes, faces, C.TEXT_CELL) };
-    }
-    if (small || req.noCache === true || share > 0.72) return UNSAFE();
-    const image = render(bitmap, plan.covers, partBoxes, masks);
-    stamp('render');
-    return { verdict: 'regions', image };
   }
 
   // --- reading pictures ------------------------------------------------------------------
