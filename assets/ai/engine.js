@@ -726,7 +726,9 @@
       }
       stamp('people');
       const gate = people && !small && !found.length && !stopped && !o.legacyStrict;
-      return { persons: found, mayFaces: gate ? await mayHaveFaces(src, sw, sh) : true };
+      const mayFaces = gate ? await mayHaveFaces(src, sw, sh) : true;
+      if (gate) stamp('faceGate');
+      return { persons: found, mayFaces };
     };
     const ahead = classifier.parallel && (people || lookCloser) ? search() : null;
     let scores;
@@ -795,7 +797,6 @@
       let faces = [];
       // Most pictures show nobody; for them the cheap gate stands in for the full face search.
       const lookForFaces = !(small && !persons.length) && (persons.length > 0 || searched.mayFaces);
-      if (!persons.length && !small) stamp('faceGate');
       if (lookForFaces) {
         try {
           faces = await findFaces(src, fullRect, faceScale(core.faceSide(persons)), t.face, sw, sh);
