@@ -110,10 +110,12 @@
   }
 
   /* Where the page is, asked once from the engine's geolocation; saves the place rounded to
-   * four decimals. Answers 'ok', 'denied', 'failed' or 'unavailable'. */
+   * four decimals. Answers 'ok', 'denied', 'failed' or 'unavailable', and with 'failed' the
+   * engine's own reason when it gives one (the browser says so when the computer has no
+   * location service, which no generic line could tell). */
   function locate() {
     const geo = root.navigator && root.navigator.geolocation;
-    if (!geo || typeof geo.getCurrentPosition !== 'function') return Promise.resolve('unavailable');
+    if (!geo || typeof geo.getCurrentPosition !== 'function') return Promise.resolve({ result: 'unavailable', reason: '' });
     return new Promise((resolve) => {
       try {
         geo.getCurrentPosition((pos) => {
@@ -124,13 +126,21 @@
           // A city name belonged to the place before; it would mislabel this one.
           save({ prayer: Object.assign({}, before, { lat, lng, city: '' }) });
           page.redraw();
-          resolve('ok');
-        }, (err) => resolve(err && err.code === 1 ? 'denied' : 'failed'),
+          resolve({ result: 'ok', reason: '' });
+        }, (err) => resolve(err && err.code === 1 ? { result: 'denied', reason: '' } : { result: 'failed', reason: positionReason(err) }),
         { enableHighAccuracy: false, timeout: 15000, maximumAge: 600000 });
       } catch (e) {
-        resolve('unavailable');
+        resolve({ result: 'unavailable', reason: '' });
       }
     });
+  }
+
+  // The reason a position could not be had, as the engine words it; only an unavailable position
+  // carries one worth showing (a time-out's text says no more than the page's own line).
+  function positionReason(err) {
+    const POSITION_UNAVAILABLE = 2;
+    if (!err || err.code !== POSITION_UNAVAILABLE || typeof err.message !== 'string') return '';
+    return err.message.replace(/\s+/g, ' ').trim().slice(0, 300);
   }
 
   const LOCATE_SAYS = {
@@ -145,7 +155,8 @@
     say($('locateMsg'), 'Detecting your location…');
     locate().then((r) => {
       btn.disabled = false;
-      say($('locateMsg'), r === 'ok' ? '' : LOCATE_SAYS[r]);
+      if (r.result === 'ok') say($('locateMsg'), '');
+      else say($('locateMsg'), r.reason ? [r.reason, 'You can enter your location in settings instead.'] : LOCATE_SAYS[r.result]);
     });
   });
 

@@ -18,7 +18,7 @@
   const LOCATE_SAYS = {
     ok: 'Done! Prayer times are set for your location.',
     denied: 'Location permission was not given. You can set your city later in Settings → Prayer times.',
-    failed: 'Could not find your location (Windows location may be off). You can set it later in Settings.',
+    failed: "Could not find your location (the computer's location service may be off). You can set it later in Settings.",
     unavailable: 'Location is not available on this PC. You can type your city later in Settings.',
   };
 
@@ -80,8 +80,8 @@
     page.say($('welcomeLocateMsg'), 'Finding your location…');
     page.locate().then((r) => {
       btn.disabled = false;
-      page.say($('welcomeLocateMsg'), LOCATE_SAYS[r]);
-      if (r === 'ok') { w.located = true; page.say($('welcomeNext'), 'Next'); }
+      page.say($('welcomeLocateMsg'), r.reason ? [r.reason, 'You can set it later in Settings.'] : LOCATE_SAYS[r.result]);
+      if (r.result === 'ok') { w.located = true; page.say($('welcomeNext'), 'Next'); }
     });
   });
 

@@ -54,13 +54,15 @@
   const BN_DIGITS = '০১২৩৪৫৬৭৮৯';
   const digits = (s) => (lang() === 'bn' ? String(s).replace(/[0-9]/g, (d) => BN_DIGITS[d]) : String(s));
 
-  // Writes an English text in the page's language and remembers it, so a language switch can
-  // write it again.
+  // Writes an English text (or a list of sentences, each translated on its own) in the page's
+  // language and remembers it, so a language switch can write it again.
   function say(el, english) {
     if (!el) return;
-    if (english) el.dataset.say = english; else delete el.dataset.say;
-    el.textContent = english ? t(english) : '';
+    const parts = (Array.isArray(english) ? english : [english]).filter((s) => typeof s === 'string' && s);
+    if (parts.length) el.dataset.say = parts.join('\n'); else delete el.dataset.say;
+    el.textContent = spoken(el.dataset.say);
   }
+  const spoken = (said) => (said ? said.split('\n').filter(Boolean).map((s) => t(s)).join(' ') : '');
 
   const reducedMotion = () => {
     try { return !!(root.matchMedia && root.matchMedia('(prefers-reduced-motion: reduce)').matches); } catch (e) { return false; }
@@ -317,7 +319,7 @@
     drawDates(now);
     drawStatus();
     if (phrase) $('calliEn').textContent = t(phrase.en);
-    for (const el of doc.querySelectorAll('[data-say]')) el.textContent = t(el.dataset.say);
+    for (const el of doc.querySelectorAll('[data-say]')) el.textContent = spoken(el.dataset.say);
     each('lang');
   });
 

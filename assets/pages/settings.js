@@ -406,7 +406,11 @@
         save({ prayer: { ...stored, lat: R.round4(c.latitude), lng: R.round4(c.longitude) } }, t('Location saved'));
       }, (err) => {
         done();
-        prayerNote(t(err && err.code === 1 ? 'Permission denied. Enter coordinates manually.'
+        // The engine's own reason tells more than the generic line when it has one: the browser
+        // says so when the computer has no location service at all.
+        const reason = err && err.code === 2 && typeof err.message === 'string' ? err.message.replace(/\s+/g, ' ').trim().slice(0, 300) : '';
+        if (reason) prayerNote(t(reason) + ' ' + t('Enter coordinates manually.'), true);
+        else prayerNote(t(err && err.code === 1 ? 'Permission denied. Enter coordinates manually.'
           : 'Could not detect your location. Try again or enter coordinates.'), true);
       }, { enableHighAccuracy: false, timeout: 15000, maximumAge: 600000 });
     } catch (e) {

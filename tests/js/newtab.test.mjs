@@ -13,6 +13,7 @@ const SCRIPTS = ['pages/prayer.js', 'pages/worship.js', 'ui/bot.js', 'ui/calligr
   'pages/newtab-rules.js', 'pages/newtab.js', 'pages/newtab-search.js', 'pages/newtab-tiles.js', 'pages/newtab-cards.js',
   'pages/newtab-welcome.js', 'ui/i18n.js'];
 const tick = () => new Promise((r) => setTimeout(r, 0));
+const GEOCLUE = 'Location is not available on this computer: the system location service (GeoClue) is not running.';
 const settle = async () => { for (let i = 0; i < 10; i++) await tick(); };
 
 // The rules module on its own, as a script without a document.
@@ -388,11 +389,16 @@ test('the prayer card: a place to set, the six times, and the location asked onc
   await settle();
   assert.equal(p.text('locateMsg'), 'Permission denied — enter your location in settings instead.');
   p.$('locateBtn').click();
-  positions[1].fail({ code: 3 });
+  positions[1].fail({ code: 3, message: 'Timeout expired' });
   await settle();
   assert.equal(p.text('locateMsg'), 'Could not detect your location. Try again or enter it in settings.');
+  // The browser's own reason for an unavailable position says more than the generic line.
   p.$('locateBtn').click();
-  positions[2].ok({ coords: { latitude: 23.810332, longitude: 90.412518 } });
+  positions[2].fail({ code: 2, message: GEOCLUE });
+  await settle();
+  assert.equal(p.text('locateMsg'), GEOCLUE + ' You can enter your location in settings instead.');
+  p.$('locateBtn').click();
+  positions[3].ok({ coords: { latitude: 23.810332, longitude: 90.412518 } });
   await settle();
   assert.deepEqual(p.patches().at(-1), { prayer: { lat: 23.8103, lng: 90.4125, city: '', method: 'isna', asr: 'standard' } });
   assert.equal(p.shown('prayerTimes'), true);
@@ -611,6 +617,27 @@ test('the welcome: who, place, PIN and look, saved in one patch; skipping keeps 
     assert.equal(q.shown('welcome'), false, String(editionChosen));
     q.close();
   }
+});
+
+test('the welcome says why a location could not be found, in the reader\'s language', async () => {
+  const fails = [];
+  const p = load({ settings: { editionChosen: false, language: 'bn' },
+    geo: { getCurrentPosition: (ok, fail) => fail(fails.shift()) } });
+  await p.ready();
+  p.$('welcome').querySelector('[data-who="family"]').click();
+  fails.push({ code: 3, message: 'Timeout expired' }, { code: 2, message: '  ' + GEOCLUE + '\n' });
+  p.$('welcomeLocate').click();
+  await settle();
+  assert.equal(p.text('welcomeLocateMsg'),
+    DICT["Could not find your location (the computer's location service may be off). You can set it later in Settings."]);
+  p.$('welcomeLocate').click();
+  await settle();
+  assert.equal(p.text('welcomeLocateMsg'), DICT[GEOCLUE] + ' ' + DICT['You can set it later in Settings.']);
+  assert.equal(p.text('welcomeNext'), DICT['Skip for now'], 'a failure leaves the step to be skipped');
+  p.w.VXI18n.apply('en');
+  await settle();
+  assert.equal(p.text('welcomeLocateMsg'), GEOCLUE + ' You can set it later in Settings.');
+  p.close();
 });
 
 test('the family PIN step, and the language switch saves at once', async () => {

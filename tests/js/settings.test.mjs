@@ -367,10 +367,15 @@ test('prayer location: coordinates checked, other choices still saved, preview a
     assert.deepEqual(p.sent('setSettings').at(-1).args.prayer, { lat: null, lng: null, city: 'Dhaka', method: 'karachi', asr: 'standard' });
   } finally { p.close(); }
 
+  const GEOCLUE = 'Location is not available on this computer: the system location service (GeoClue) is not running.';
   const geo = [
     { label: 'none', geolocation: undefined, note: 'Location detection is not available. Enter coordinates manually.' },
     { label: 'refused', geolocation: { getCurrentPosition: (ok, fail) => fail({ code: 1 }) }, note: 'Permission denied. Enter coordinates manually.' },
-    { label: 'timeout', geolocation: { getCurrentPosition: (ok, fail) => fail({ code: 3 }) },
+    { label: 'timeout', geolocation: { getCurrentPosition: (ok, fail) => fail({ code: 3, message: 'Timeout expired' }) },
+      note: 'Could not detect your location. Try again or enter coordinates.' },
+    { label: 'no location service', note: GEOCLUE + ' Enter coordinates manually.',
+      geolocation: { getCurrentPosition: (ok, fail) => fail({ code: 2, message: GEOCLUE }) } },
+    { label: 'unavailable without a reason', geolocation: { getCurrentPosition: (ok, fail) => fail({ code: 2, message: '' }) },
       note: 'Could not detect your location. Try again or enter coordinates.' },
     { label: 'found', geolocation: { getCurrentPosition: (ok, fail, opts) => { geo.opts = opts; ok({ coords: { latitude: 51.507351, longitude: -0.127758 } }); } },
       note: 'Location detected. You can add a city label for display.', saved: { lat: 51.5074, lng: -0.1278 } },
