@@ -107,7 +107,7 @@
         $('status').classList.add('error');
         $('status').textContent = error;
       } else if (r === false || (r && typeof r === 'object' && r.ok === false)) {
-        say('', false);
+        say(failText, true);
       }
     }, () => {
       button.disabled = false;
@@ -121,6 +121,12 @@
     if (here.kind === 'certificate') act($('trust'), 'trustCertificate', SAYS.waitingPin, SAYS.trustFailed);
   });
   $('back').addEventListener('click', () => root.history.back());
+
+  // The chrome hides the tab while it asks for the PIN; when the tab shows again with this page
+  // still in it, the question was dismissed, and the page no longer says it waits.
+  doc.addEventListener('visibilitychange', () => {
+    if (!doc.hidden && status === SAYS.waitingPin) say('');
+  });
 
   P.follow();
 

@@ -87,9 +87,17 @@ test('the buttons call the host, and Go back shows only with somewhere to go bac
     await flush();
     assert.equal(c.text('status'), 'Wrong PIN', 'the host\'s own words');
     assert.equal(c.$('trust').disabled, false);
+    // The PIN question hides the tab; shown again with the page still here, it was dismissed.
+    c.answers.trustCertificate = true;
+    c.$('trust').click();
+    await flush();
+    assert.equal(c.text('status'), 'Waiting for the parent PIN…');
+    c.doc.dispatchEvent(new c.w.Event('visibilitychange'));
+    assert.equal(c.text('status'), '');
     c.$('retry').click();
     await flush();
-    assert.deepEqual(c.calls.map((x) => [x.cmd, x.args]), [['getSettings', undefined], ['trustCertificate', undefined], ['retryLoad', undefined]]);
+    assert.deepEqual(c.calls.map((x) => [x.cmd, x.args]),
+      [['getSettings', undefined], ['trustCertificate', undefined], ['trustCertificate', undefined], ['retryLoad', undefined]]);
   } finally { c.close(); }
 });
 
