@@ -2,10 +2,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/filter/rule_check.h"
+#include "core/origin/internal_origin.h"
 #include "core/settings/settings_reads.h"
 #include "core/stores/web_url.h"
+#include "core/suggest/suggestions.h"
 #include "core/text/utf8.h"
 #include "core/address/resolve_input.h"
+#include "core/url/serialised_url.h"
 #include "host/args.h"
 #include "host/browser.h"
 #include "host/pages.h"
@@ -129,45 +133,36 @@ void Browser::cmdAboutPage(const nlohmann::json&) { openPage(kAboutPage); }
 void Browser::cmdReportPage(const nlohmann::json&) { openPage(kReportPage); }
 void Browser::cmdQuranPage(const nlohmann::json&) { openPage(kQuranPage); }
 
-// A plain list from open tabs, bookmarks and history, then a search; the ranked list with
-// its calculator, actions and well-known sites arrives with suggestions.
+// The address bar's list for what the user has typed so far, answered before the next
+// command: the chrome drops answers to older keystrokes by their sequence number.
 void Browser::cmdSuggest(const nlohmann::json& args) {
-  constexpr std::size_t kMax = 7;
-  constexpr std::size_t kTextMax = 200;
-  const std::string typed(text::trim(argString(args, "q")));
+  // The chrome counts keystrokes with a JavaScript number: anything beyond its exact
+  // integers (or negative, fractional, not a number) reads as 0.
+  constexpr double kMaxSeq = 9007199254740991.0;
   double seq = 0;
-  if (auto n = argNumber(args, "seq"); n && *n >= 0 && std::floor(*n) == *n) seq = *n;
-  nlohmann::json list = nlohmann::json::array();
-  if (!typed.empty() && typed.size() <= kTextMax) {
-    const std::string q = text::asciiLower(typed);
-    auto matches = [&](const std::string& title, const std::string& address) {
-      return text::asciiLower(title).find(q) != std::string::npos || text::asciiLower(address).find(q) != std::string::npos;
-    };
-    std::vector<std::string> seen;
-    // The site name is worked out only for rows that are shown: a short query can match
-    // every one of thousands of history entries.
-    auto full = [&] { return list.size() >= kMax - 1; };
-    auto add = [&](const char* kind, const std::string& title, const std::string& address, const std::string& page) {
-      if (full() || std::find(seen.begin(), seen.end(), address) != seen.end()) return;
-      seen.push_back(address);
-      list.push_back({{"kind", kind}, {"title", title}, {"url", address}, {"host", siteName(parser_, page)}});
-    };
-    for (const auto& t : cur().tabs) {
-      if (full()) break;
-      if (t.id != cur().active && matches(t.title, t.url)) add("tab", t.title, "tab:" + std::to_string(t.id), t.url);
-    }
-    const auto& marks = bookmarks_->entries();
-    for (auto it = marks.rbegin(); it != marks.rend() && !full(); ++it) {
-      if (matches(it->title, it->url)) add("bookmark", it->title, it->url, it->url);
-    }
-    const auto& visits = history_->entries();
-    for (auto it = visits.rbegin(); it != visits.rend() && !full(); ++it) {
-      if (matches(it->title, it->url)) add("history", it->title, it->url, it->url);
-    }
-    list.push_back({{"kind", "search"}, {"title", typed}, {"url", typed}, {"host", ""}});
+  if (auto n = argNumber(args, "seq"); n && *n >= 0 && *n <= kMaxSeq && std::floor(*n) == *n) seq = *n;
+  const Window& w = cur();
+  std::vector<suggest::TabInfo> tabs;
+  for (const auto& t : w.tabs) {
+    if (t.id == w.active || origin::isInternal(t.url)) continue;
+    tabs.push_back({t.title, t.id, t.url});
   }
+  suggest::Sources sources;
+  sources.bookmarks = bookmarks_->entries();
+  sources.history = history_->entries();
+  sources.tabs = tabs;
+  // Every keystroke needs the site of each of up to 5000 history entries. The stores hold
+  // addresses as the engine wrote them, which read in one pass; only others go to the
+  // full parser.
+  sources.siteName = [this](std::string_view address) {
+    if (auto u = url::readSerialisedUrl(address)) return normaliseHost(u->hostname);
+    return siteName(parser_, address);
+  };
+  sources.blocked = [this](std::string_view site) { return filter::ruleCheck(filter_, site).has_value(); };
+  const nlohmann::json list = suggest::toJson(suggest::buildSuggestions(argString(args, "q"), sources));
   runInChrome("window.VXShell && VXShell.suggestions && VXShell.suggestions(" +
-              nlohmann::json(static_cast<std::uint64_t>(seq)).dump() + ", " + list.dump() + ")");
+              nlohmann::json(static_cast<std::uint64_t>(seq)).dump() + ", " +
+              list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")");
 }
 
 }  // namespace mirevo::host

@@ -65,7 +65,12 @@ void Browser::on(const ev::Tick&) {
 
   for (const Window* cw : windows()) hiddenPictureAlerts(*const_cast<Window*>(cw));
 
-  if (stats_->changed() && ticks_ % 2 == 0) markDirty();
+  // The counters stay "changed" until their 30-tick save; only a change since the last
+  // mark is news for the chrome, so a quiet browser does not wake its frame every other tick.
+  if (stats_->changed() && ticks_ % 2 == 0 && stats_->record() != statsMarked_) {
+    statsMarked_ = stats_->record();
+    markDirty();
+  }
   if (mayWrite()) {
     if (ticks_ % 20 == 0) saveSessionAndHistory();
     if (ticks_ % 30 == 0 && stats_->changed()) stats_->save();
