@@ -82,11 +82,13 @@ class Browser::ViewEvents final : public platform::ViewObserver {
       b_.post(ev::NavStart{t, url});
     }
   }
-  void onLoadFinished(platform::ViewId v, const std::string& url, bool failed) override {
+  void onLoadFinished(platform::ViewId v, const std::string& url, bool) override {
     if (TabId t = tab(v)) {
       b_.post(ev::PageLoad{t, false, url});
-      if (failed) b_.post(ev::NavFailed{t});
     }
+  }
+  void onLoadFailed(platform::ViewId v, const platform::LoadFailure& f) override {
+    if (TabId t = tab(v)) b_.post(ev::NavFailed{t, f.url, f.error});
   }
   // The navigation check runs in the web process, where each document request says which
   // frame it is for; its refusals arrive as reports.
@@ -219,6 +221,7 @@ Browser::Browser(platform::Platform& platform, const url::Parser& parser, Option
                         [this](std::string_view counter) { count(counter); },
                         [this](alerts::Alert a) { raise(std::move(a)); }});
   platform_.setDownloadObserver(questions_.get());
+  failures_ = std::make_unique<LoadFailures>(platform_);
   dock_ = std::make_unique<DevtoolsDock>(
       platform_, DevtoolsDock::Wiring{[this](Window& w) { layout(w); },
                                       [this] { return !pin_ || pin_->devtoolsAllowed(now()); }});
@@ -246,6 +249,12 @@ Browser::~Browser() {
 }
 
 void Browser::start() {
+  // The settings that only take effect at start, as this run read them: the settings page
+  // compares them with the stored ones to say what a restart would change.
+  startupSettings_ = nlohmann::json::object();
+  for (const char* key : {"secureDns", "familyDns", "proxyServer", "blockThirdPartyCookies", "extensionsEnabled"}) {
+    if (settings_->record().contains(key)) startupSettings_[key] = settings_->record()[key];
+  }
   // The web processes must hold the protection state before the first page is requested.
   publishRules();
   settingsChangedForProtection();

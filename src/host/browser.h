@@ -40,6 +40,7 @@
 #include "host/family_dns.h"
 #include "host/icon_cache.h"
 #include "host/image_routes.h"
+#include "host/load_failures.h"
 #include "host/notify_window.h"
 #include "host/questions.h"
 #include "host/records.h"
@@ -190,7 +191,9 @@ class Browser {
   void onNavigationLoadReport(TabId tab, const nlohmann::json& body);
   // The page host of a tab whose top document failed to load, turned into the question
   // about plain HTTP when the failure followed an HTTPS upgrade.
-  void checkFailedUpgrade(TabId tab);
+  // After a failed load of `failedUrl`: asks about plain HTTP when an HTTPS upgrade of its
+  // host just happened (true), otherwise leaves the failure to the failure page.
+  bool checkFailedUpgrade(TabId tab, const std::string& failedUrl);
 
   // --- Tabs (host_tabs.cpp) ---
   TabId openTab(const std::string& address, bool activate, bool isPrivate);
@@ -344,6 +347,7 @@ class Browser {
   void cmdForgetHistory(const nlohmann::json& args);
   void cmdExtAdd(const nlohmann::json& args);
   void cmdExtChange(const nlohmann::json& args);
+  void cmdTrustCertificate(const nlohmann::json& args);
   void cmdPrayerAlert(const nlohmann::json& args);
   void cmdSetBreaks(const nlohmann::json& args);
   void cmdSkipBreak(const nlohmann::json& args);
@@ -373,6 +377,8 @@ class Browser {
   // Hands a host event to a tab's page: the browser's own pages get it in their own world,
   // web pages in the world of the browser's page scripts, in every frame.
   void sendPageEvent(const Tab& tab, const nlohmann::json& event);
+  // Sends the settings pages the extension list with a note (extensions.cpp).
+  void listExtensions(const std::string& note);
   // The settings as the tab's page may see them.
   nlohmann::json pageView(const Tab& tab) const;
   // Tells every page that sees one of the changed keys its new settings view.
@@ -405,6 +411,8 @@ class Browser {
   nlohmann::json pageModelStatus(TabId, const nlohmann::json&);
   nlohmann::json pagePrewarm(TabId, const nlohmann::json&);
   nlohmann::json pageAllowInsecure(TabId, const nlohmann::json&);
+  nlohmann::json pageRetryLoad(TabId, const nlohmann::json&);
+  nlohmann::json pageTrustCertificate(TabId, const nlohmann::json&);
   void relaunch();
 
   // --- On-device AI: the picture-check relay, the detector download, the update check
@@ -445,6 +453,7 @@ class Browser {
   // Permission and download questions, and the developer tools dock.
   std::unique_ptr<Questions> questions_;
   std::unique_ptr<DevtoolsDock> dock_;
+  std::unique_ptr<LoadFailures> failures_;
 
   std::unique_ptr<WindowEvents> windowEvents_;
   std::unique_ptr<ViewEvents> viewEvents_;
@@ -463,6 +472,8 @@ class Browser {
   GroupId groupCounter_ = 0;
   std::uint64_t ticks_ = 0;
   double lastTick_ = 0;
+  nlohmann::json statsMarked_;  // the counters when the tick last marked the chrome dirty
+  nlohmann::json startupSettings_;  // the start-only settings as this run read them
   bool lockedNow_ = false;
   bool ended_ = false;
   int commandDepth_ = 0;

@@ -96,6 +96,7 @@ const std::unordered_map<std::string_view, Browser::Handler>& Browser::commandTa
       {"forgetHistory", &Browser::cmdForgetHistory},
       {"extAdd", &Browser::cmdExtAdd},
       {"extChange", &Browser::cmdExtChange},
+      {"trustCertificate", &Browser::cmdTrustCertificate},
       {"prayerAlert", &Browser::cmdPrayerAlert},
       {"setBreaks", &Browser::cmdSetBreaks},
       {"skipBreak", &Browser::cmdSkipBreak},

@@ -178,13 +178,7 @@ void Browser::cmdForgetHistory(const nlohmann::json& args) {
   history_->forget(value.is_string() ? std::optional<std::string>(value.get<std::string>()) : std::nullopt);
 }
 
-void Browser::cmdExtAdd(const nlohmann::json&) {
-  // arrives with browser extensions.
-}
-
-void Browser::cmdExtChange(const nlohmann::json&) {
-  // arrives with browser extensions.
-}
+// Browser extensions (extAdd, extChange): extensions.cpp.
 
 // Alerts and breaks (prayerAlert, setBreaks, skipBreak): host_alerts.cpp.
 

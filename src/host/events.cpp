@@ -125,7 +125,11 @@ void fields(Dump& d, const ev::PermAsk& e) { d.field("id", e.id); d.field("host"
 void fields(Dump& d, const ev::DownloadAsk& e) { d.field("tab", e.tab); d.field("url", e.url); d.field("name", e.name); }
 void fields(Dump& d, const ev::FakeSite& e) { d.field("tab", e.tab); d.field("url", e.url); d.field("real", e.real); }
 void fields(Dump& d, const ev::Stat& e) { d.field("counter", e.counter); }
-void fields(Dump& d, const ev::NavFailed& e) { d.field("tab", e.tab); }
+void fields(Dump& d, const ev::NavFailed& e) {
+  d.field("tab", e.tab);
+  d.field("url", e.url);
+  d.field("error", static_cast<std::uint64_t>(e.error));
+}
 void fields(Dump& d, const ev::DevtoolsFound& e) { d.field("tab", e.tab); d.field("hwnd", e.hwnd); }
 void fields(Dump& d, const ev::UpdateChecked& e) { d.field("tab", e.tab); d.field("result", e.result); }
 void fields(Dump& d, const ev::Extensions& e) { d.field("json", e.json); d.field("note", e.note); }

@@ -48,7 +48,7 @@ struct PermAsk { std::uint64_t id = 0; std::string host; std::string kind; };
 struct DownloadAsk { TabId tab = 0; std::string url; std::string name; };
 struct FakeSite { TabId tab = 0; std::string url; std::string real; };
 struct Stat { std::string counter; };
-struct NavFailed { TabId tab = 0; };
+struct NavFailed { TabId tab = 0; std::string url; platform::LoadError error = platform::LoadError::Failed; };
 struct DevtoolsFound { TabId tab = 0; std::uint64_t hwnd = 0; };
 struct UpdateChecked { TabId tab = 0; std::string result; };
 struct Extensions { std::string json; std::string note; };

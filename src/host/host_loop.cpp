@@ -82,13 +82,16 @@ void Browser::on(const ev::PageLoad& e) {
   t->loading = e.started;
   if (!e.url.empty()) setTabUrl(*t, e.url);
   if (e.started) {
+    failures_->loadStarted(t->id, e.url);
     t->hidden = 0;
     t->ads = 0;
     t->revealed = false;
     t->reportedHidden = 0;
   } else {
     t->loaded = true;
-    if (!t->isPrivate && stores::isWebUrl(t->url)) history_->recordVisit(t->url, t->title, now());
+    // A failure page is no visit to the site it stands for.
+    const bool failed = failures_->shownFor(t->id) != nullptr;
+    if (!failed && !t->isPrivate && stores::isWebUrl(t->url)) history_->recordVisit(t->url, t->title, now());
   }
   w.dirty = true;
   if (!e.started) checkFirstPageShown();
@@ -204,10 +207,12 @@ void Browser::on(const ev::DnsBlocked& e) {
 }
 void Browser::on(const ev::PermAsk& e) { questions_->ask(e); }
 void Browser::on(const ev::DownloadAsk& e) { questions_->ask(e); }
-void Browser::on(const ev::NavFailed& e) { checkFailedUpgrade(e.tab); }
+void Browser::on(const ev::NavFailed& e) {
+  // A page switched to HTTPS that fails soon after asks about plain HTTP instead.
+  if (checkFailedUpgrade(e.tab, e.url)) return;
+  if (const Tab* t = cur().tab(e.tab)) failures_->show(*t, e.url, e.error);
+}
 void Browser::on(const ev::DevtoolsFound& e) { dock_->docked(cur(), e.tab, e.hwnd); }
-void Browser::on(const ev::Extensions&) {}     // arrives with browser extensions
-void Browser::on(const ev::ExtChanged&) {}     // arrives with browser extensions
 
 void Browser::count(std::string_view counter, std::uint64_t amount) {
   if (stats_) stats_->count(counter, amount, now());

@@ -119,6 +119,7 @@ void Browser::closeTab(TabId id) {
   viewTabs_.erase(tab.view);
   platform_.destroyView(tab.view);
   forgetPictureChecks(id, true);
+  failures_->forget(id);
   const bool wasActive = w.active == id;
   if (wasActive && w.pageFullscreen) {
     w.pageFullscreen = false;

@@ -61,6 +61,8 @@ const std::unordered_map<std::string_view, Browser::PageHandler>& Browser::pageT
       {"modelStatus", &Browser::pageModelStatus},
       {"prewarm", &Browser::pagePrewarm},
       {"allowInsecure", &Browser::pageAllowInsecure},
+      {"retryLoad", &Browser::pageRetryLoad},
+      {"trustCertificate", &Browser::pageTrustCertificate},
   };
   return table;
 }
@@ -77,11 +79,14 @@ void Browser::on(const ev::TabIpc& e) {
     // top document of the internal origin, while the tab still shows one of them. The origin
     // is the one the engine gave the sending document when it started, so neither a web
     // page nor a page that is being left can claim it.
-    if (e.ours || !e.top || e.origin != origin::kInternalOrigin ||
-        !origin::isInternal(platform_.currentUrl(w.tab(e.tab)->view))) {
-      return;
-    }
+    if (e.ours || !e.top || e.origin != origin::kInternalOrigin) return;
     const std::string cmd = argString(msg, "cmd");
+    // A failure page is ours but its view shows the address that failed: it may make its own
+    // few calls, and only while the tab still shows that failure.
+    const std::string shown = platform_.currentUrl(w.tab(e.tab)->view);
+    const LoadFailures::Shown* failure = failures_->shownFor(e.tab);
+    const bool failurePage = failure && failure->url == shown;
+    if (failurePage ? !LoadFailures::pageMayCall(cmd) : !origin::isInternal(shown)) return;
     const nlohmann::json args = argValue(msg, "args");
     const nlohmann::json id = argValue(msg, "id");
     if (cmd == "relaunch") {
@@ -288,8 +293,8 @@ nlohmann::json Browser::pageResetStats(TabId, const nlohmann::json&) {
 }
 
 nlohmann::json Browser::pageGetInfo(TabId, const nlohmann::json&) {
-  return {{"version", kVersion}, {"engine", engine_}, {"secureDns", options_.secureDnsState},
-          {"proxy", options_.proxyUsable}};
+  return {{"version", kVersion},     {"engine", engine_},          {"secureDns", options_.secureDnsState},
+          {"proxy", options_.proxyUsable}, {"startup", startupSettings_}};
 }
 
 nlohmann::json Browser::pageLockStatus(TabId, const nlohmann::json&) { return pin_->lockStatus(); }
@@ -331,11 +336,6 @@ nlohmann::json Browser::pageClearBrowsingData(TabId tab, const nlohmann::json&) 
   return true;
 }
 
-nlohmann::json Browser::pageExtList(TabId, const nlohmann::json&) {
-  // The listing itself arrives with browser extensions.
-  return options_.extensionsEnabled;
-}
-
 nlohmann::json Browser::pageExtAdd(TabId, const nlohmann::json& args) {
   execute("extAdd", {{"cmd", "extAdd"}, {"path", argValue(args, "path")}});
   return true;
@@ -353,9 +353,21 @@ nlohmann::json Browser::pagePrewarm(TabId, const nlohmann::json& args) {
   return true;
 }
 
-nlohmann::json Browser::pageAllowInsecure(TabId, const nlohmann::json&) {
-  // arrives with the HTTPS upgrade and the imitation-site warning; nothing was allowed.
-  return false;
+// allowInsecure: web_protection.cpp.
+
+// "Try again" on a failure page: the address that failed, checked again like any other.
+nlohmann::json Browser::pageRetryLoad(TabId tab, const nlohmann::json&) {
+  const LoadFailures::Shown* failure = failures_->shownFor(tab);
+  Window* w = windowOfTab(tab);
+  if (!failure || !w) return false;
+  loadInTab(*w->tab(tab), failure->url);
+  return true;
+}
+
+// "Open anyway" on a certificate problem: a parent's decision, behind the PIN.
+nlohmann::json Browser::pageTrustCertificate(TabId tab, const nlohmann::json&) {
+  execute("trustCertificate", {{"cmd", "trustCertificate"}, {"tab", tab}});
+  return true;
 }
 
 }  // namespace mirevo::host

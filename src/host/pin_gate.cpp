@@ -88,8 +88,9 @@ bool commandNeedsPin(std::string_view name, const json& args, const json& settin
     return action == "enable" || action == "remove";
   }
   if (name == "devtools") return !devtoolsDocked;
-  static constexpr std::array<std::string_view, 7> kAlways = {
-      "skipBreak", "clearData", "resetStats", "privateTab", "extAdd", "forgetHistory", "clearBrowsingData"};
+  static constexpr std::array<std::string_view, 8> kAlways = {
+      "skipBreak",     "clearData",         "resetStats",      "privateTab",
+      "extAdd",        "forgetHistory",     "clearBrowsingData", "trustCertificate"};
   return std::find(kAlways.begin(), kAlways.end(), name) != kAlways.end();
 }
 

@@ -150,6 +150,14 @@ enum class PermissionVerdict {
   Default,  // the engine's own handling
 };
 
+// Why a page could not be loaded, as far as the engine and the system can tell.
+enum class LoadError { Offline, NameNotFound, Refused, TimedOut, Certificate, Failed };
+
+struct LoadFailure {
+  std::string url;  // the address that failed
+  LoadError error = LoadError::Failed;
+};
+
 class ViewObserver {
  public:
   virtual ~ViewObserver() = default;
@@ -158,6 +166,9 @@ class ViewObserver {
   // A top-level navigation began (started) or completed (finished; failed = it did not load).
   virtual void onLoadStarted(ViewId, const std::string& /*url*/) {}
   virtual void onLoadFinished(ViewId, const std::string& /*url*/, bool /*failed*/) {}
+  // A tab's page could not be loaded (not a cancelled or refused navigation): the engine
+  // shows nothing for it, the host shows its own page with showFailurePage.
+  virtual void onLoadFailed(ViewId, const LoadFailure&) {}
   // Decides a document navigation before any byte of it is requested.
   virtual NavigationVerdict onNavigationStarting(ViewId, const NavigationRequest&) { return NavigationVerdict::Allow; }
   // The page asked for a new window; the engine's own window is never opened.
@@ -293,6 +304,15 @@ class Platform {
   virtual void runPageScript(ViewId, std::string_view script, std::uint64_t frame = 0) = 0;
   // Runs a script in the browser's own script world of every frame of the view's page.
   virtual void runPageScriptInAllFrames(ViewId, std::string_view script) = 0;
+  // Shows `html` in place of the page that failed: the view keeps `failedUrl` as its address
+  // (and in its history, so that Back and reload work as for the page itself), while the
+  // document is one of the browser's own pages at `documentUrl`, which its scripts and
+  // style sheets are resolved against.
+  virtual void showFailurePage(ViewId, std::string_view html, std::string_view failedUrl,
+                               std::string_view documentUrl) = 0;
+  // Lets the view load `url` despite the certificate problem its last load of that host
+  // failed with (nothing when there was none).
+  virtual void trustCertificate(ViewId, std::string_view url) = 0;
   // The address the engine shows for the view's page ("" when it has none).
   virtual std::string currentUrl(ViewId) const = 0;
   virtual void setZoom(ViewId, double factor) = 0;

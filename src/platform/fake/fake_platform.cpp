@@ -220,6 +220,18 @@ void FakePlatform::loadUrl(ViewId id, std::string_view url) {
   }
 }
 
+void FakePlatform::showFailurePage(ViewId id, std::string_view html, std::string_view failedUrl,
+                                   std::string_view documentUrl) {
+  if (auto* v = view(id)) {
+    v->url = std::string(failedUrl);
+    v->failurePages.push_back({std::string(failedUrl), std::string(documentUrl), std::string(html)});
+  }
+}
+
+void FakePlatform::trustCertificate(ViewId id, std::string_view url) {
+  if (auto* v = view(id)) v->trusted.emplace_back(url);
+}
+
 void FakePlatform::reload(ViewId id) {
   if (auto* v = view(id)) ++v->reloads;
 }

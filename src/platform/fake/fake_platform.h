@@ -2,6 +2,7 @@
 // The in-memory test double of the platform: records every call, keeps the state a real
 // engine would report (address, bounds, visibility, zoom, ...), and lets tests fire the
 // engine's events through the stored observers. Posted tasks run when the test says so.
+#include <array>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -41,6 +42,9 @@ class FakePlatform : public Platform {
     int reloads = 0;
     std::vector<std::string> moves;  // "back", "forward", "stop", in order
     std::vector<std::string> loads;    // every loadUrl, in order
+    // every showFailurePage: {failed address, document address, page text}, in order
+    std::vector<std::array<std::string, 3>> failurePages;
+    std::vector<std::string> trusted;  // every trustCertificate address, in order
     std::vector<std::string> scripts;      // every runScript, in order
     std::vector<std::string> pageScripts;  // every runPageScript, in order
     bool devtoolsOpen = false;
@@ -83,6 +87,8 @@ class FakePlatform : public Platform {
   void setVisible(ViewId, bool visible) override;
   void focus(ViewId id) override { focusedView = id; }
   void loadUrl(ViewId, std::string_view url) override;
+  void showFailurePage(ViewId, std::string_view html, std::string_view failedUrl, std::string_view documentUrl) override;
+  void trustCertificate(ViewId, std::string_view url) override;
   void reload(ViewId) override;
   void goBack(ViewId) override;
   void goForward(ViewId) override;

@@ -63,7 +63,7 @@ void onFinished(WebKitDownload*, gpointer data) {
 
 }  // namespace
 
-gboolean decideResponse(WebKitPolicyDecision* decision) {
+gboolean decideResponse(WebKitPolicyDecision* decision, bool* failed) {
   auto* r = WEBKIT_RESPONSE_POLICY_DECISION(decision);
   if (!webkit_response_policy_decision_is_main_frame_main_resource(r)) return FALSE;
   bool attachment = false;
@@ -78,6 +78,11 @@ gboolean decideResponse(WebKitPolicyDecision* decision) {
   // A page that cannot be shown, or that the site sends as a file, is downloaded (the engine
   // alone would drop it without a word).
   if (!attachment && webkit_response_policy_decision_is_mime_type_supported(r)) return FALSE;
+  if (!attachment && response && webkit_uri_response_get_status_code(response) >= 400) {
+    *failed = true;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   webkit_policy_decision_download(decision);
   return TRUE;
 }

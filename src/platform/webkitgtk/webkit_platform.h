@@ -60,6 +60,8 @@ class WebKitPlatform final : public Platform {
   void setVisible(ViewId, bool visible) override;
   void focus(ViewId) override;
   void loadUrl(ViewId, std::string_view url) override;
+  void showFailurePage(ViewId, std::string_view html, std::string_view failedUrl, std::string_view documentUrl) override;
+  void trustCertificate(ViewId, std::string_view url) override;
   void reload(ViewId) override;
   void goBack(ViewId) override;
   void goForward(ViewId) override;

@@ -32,10 +32,22 @@ struct WebKitPlatform::ViewRec {
   Rect bounds;
   bool visible = false;
   bool loadFailed = false;
+  bool errorAnswer = false;  // the current load ended at an error answer the engine cannot show
+  // The certificate the last load failed with, and the host it was for (a tab view only): a
+  // parent may choose to trust it for that host.
+  GTlsCertificate* badCertificate = nullptr;
+  std::string badCertificateHost;
   // Developer tools docked in the view's window (webkit_inspector.cpp).
   bool inspectorWired = false;
   bool devtoolsOpen = false;
   GtkWidget* inspectorView = nullptr;
+
+  ViewRec() = default;
+  ViewRec(const ViewRec&) = delete;
+  ViewRec& operator=(const ViewRec&) = delete;
+  ~ViewRec() {
+    if (badCertificate) g_object_unref(badCertificate);
+  }
 };
 
 // Shared helpers of the platform's source files.
@@ -45,7 +57,9 @@ void rememberPress(WebKitPlatform::WindowRec* rec, GdkEventButton* event);
 gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer rec);
 // Top documents that cannot be shown, or that come as attachments, become downloads
 // (webkit_downloads.cpp); FALSE leaves the response to the engine.
-gboolean decideResponse(WebKitPolicyDecision* decision);
+// An error answer (status 400 or more) that the engine cannot show, such as a proxy's refusal
+// without a page, is neither shown nor downloaded: `failed` is set and the load fails.
+gboolean decideResponse(WebKitPolicyDecision* decision, bool* failed);
 // Lets the pages of a tab view ask for the camera and microphone (webkit_permissions.cpp).
 void allowCaptureRequests(WebKitPlatform::ViewRec* rec);
 // Docks the developer tools of a tab view whenever they open (webkit_inspector.cpp).

@@ -1,4 +1,6 @@
 // Web views: creation, placement, navigation, scripts and the engine's view signals.
+#include <utility>
+
 #include "core/webproc/channel.h"
 #include "platform/webkitgtk/webkit_records.h"
 
@@ -36,14 +38,55 @@ void onTitle(WebKitWebView* view, GParamSpec*, gpointer data) {
   if (rec->observer) rec->observer->onTitleChanged(rec->id, title ? title : "");
 }
 
-gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+// What the user should be told about a failed load. The engine passes the system's own
+// errors (GIO, the resolver, TLS) through; anything else is a plain failure.
+LoadError loadError(const GError* error, bool certificate) {
+  if (certificate || error->domain == G_TLS_ERROR) return LoadError::Certificate;
+  if (!g_network_monitor_get_network_available(g_network_monitor_get_default())) return LoadError::Offline;
+  if (error->domain == G_RESOLVER_ERROR) return LoadError::NameNotFound;
+  if (error->domain == G_IO_ERROR) {
+    switch (error->code) {
+      case G_IO_ERROR_CONNECTION_REFUSED: return LoadError::Refused;
+      case G_IO_ERROR_TIMED_OUT: return LoadError::TimedOut;
+      case G_IO_ERROR_NETWORK_UNREACHABLE: return LoadError::Offline;
+      default: return LoadError::Failed;
+    }
+  }
+  return LoadError::Failed;
+}
+
+// Remembered for a parent who decides to trust it; the load still fails and is reported.
+gboolean onLoadFailedWithTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GTlsCertificateFlags,
+                                   gpointer data) {
   auto* rec = static_cast<ViewRec*>(data);
-  // A navigation that was cancelled or replaced did not fail: the site was never asked.
-  const bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                         g_error_matches(error, WEBKIT_POLICY_ERROR,
-                                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-  if (!cancelled) rec->loadFailed = true;
-  return FALSE;
+  if (rec->badCertificate) g_object_unref(rec->badCertificate);
+  rec->badCertificate = certificate ? G_TLS_CERTIFICATE(g_object_ref(certificate)) : nullptr;
+  GUri* parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+  rec->badCertificateHost = parsed && g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
+  if (parsed) g_uri_unref(parsed);
+  return FALSE;  // the ordinary load-failed follows
+}
+
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+  auto* rec = static_cast<ViewRec*>(data);
+  // A navigation that was cancelled, replaced, refused by our own hooks or turned into a
+  // download did not fail: the engine's own handling (nothing shown) is right for those.
+  const bool errorAnswer = std::exchange(rec->errorAnswer, false);
+  if ((error->domain == WEBKIT_POLICY_ERROR && !errorAnswer) || error->domain == WEBKIT_DOWNLOAD_ERROR ||
+      error->domain == WEBKIT_PLUGIN_ERROR ||
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+    return FALSE;
+  }
+  rec->loadFailed = true;
+  if (rec->role != ViewRole::Tab || !rec->observer || !uri) return FALSE;
+  bool certificate = false;
+  if (rec->badCertificate) {
+    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+    certificate = parsed && g_uri_get_host(parsed) && rec->badCertificateHost == g_uri_get_host(parsed);
+    if (parsed) g_uri_unref(parsed);
+  }
+  rec->observer->onLoadFailed(rec->id, LoadFailure{uri, loadError(error, certificate)});
+  return TRUE;  // the host shows its own page in the user's language
 }
 
 void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -52,6 +95,7 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (!rec->observer) return;
   if (event == WEBKIT_LOAD_STARTED) {
     rec->loadFailed = false;
+    rec->errorAnswer = false;
     rec->observer->onLoadStarted(rec->id, uri ? uri : "");
   } else if (event == WEBKIT_LOAD_FINISHED) {
     rec->observer->onLoadFinished(rec->id, uri ? uri : "", rec->loadFailed);
@@ -60,7 +104,9 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
 
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
   auto* rec = static_cast<ViewRec*>(data);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return rec->role == ViewRole::Tab ? decideResponse(decision) : FALSE;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    return rec->role == ViewRole::Tab ? decideResponse(decision, &rec->errorAnswer) : FALSE;
+  }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
@@ -140,6 +186,14 @@ void switchOffConnectionHints(WebKitSettings* settings) {
   webkit_feature_list_unref(features);
 }
 
+// The frame is flat two-dimensional UI that changes a few small areas at a time. Composited,
+// its web process keeps a GL context with a layer tree for the whole window (about 100 MiB on
+// the software GL of a machine without a graphics card) and re-composites the full window for
+// every animation frame; painted directly, the engine redraws only the changed rectangles.
+void lightenChromeView(WebKitSettings* settings) {
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
 }  // namespace
 
 void connectViewSignals(ViewRec* rec) {
@@ -147,6 +201,7 @@ void connectViewSignals(ViewRec* rec) {
   g_signal_connect(v, "user-message-received", G_CALLBACK(onUserMessage), rec);
   g_signal_connect(v, "notify::title", G_CALLBACK(onTitle), rec);
   g_signal_connect(v, "load-failed", G_CALLBACK(onLoadFailed), rec);
+  g_signal_connect(v, "load-failed-with-tls-errors", G_CALLBACK(onLoadFailedWithTlsErrors), rec);
   g_signal_connect(v, "load-changed", G_CALLBACK(onLoadChanged), rec);
   g_signal_connect(v, "decide-policy", G_CALLBACK(onDecidePolicy), rec);
   g_signal_connect(v, "create", G_CALLBACK(onCreate), rec);
@@ -197,6 +252,7 @@ ViewId WebKitPlatform::createView(const ViewSpec& spec, ViewObserver* observer, 
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
   switchOffConnectionHints(settings);
+  if (spec.role == ViewRole::Chrome) lightenChromeView(settings);
   // Developers can watch every page's console on standard output.
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, g_getenv("MIREVO_CONSOLE") != nullptr);
   auto* widget = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content,
@@ -281,6 +337,24 @@ void WebKitPlatform::focus(ViewId id) {
 
 void WebKitPlatform::loadUrl(ViewId id, std::string_view url) {
   if (ViewRec* rec = viewRec(id)) webkit_web_view_load_uri(rec->view, std::string(url).c_str());
+}
+
+void WebKitPlatform::showFailurePage(ViewId id, std::string_view html, std::string_view failedUrl,
+                                     std::string_view documentUrl) {
+  ViewRec* rec = viewRec(id);
+  if (!rec) return;
+  webkit_web_view_load_alternate_html(rec->view, std::string(html).c_str(), std::string(failedUrl).c_str(),
+                                      std::string(documentUrl).c_str());
+}
+
+void WebKitPlatform::trustCertificate(ViewId id, std::string_view url) {
+  ViewRec* rec = viewRec(id);
+  if (!rec || !rec->badCertificate) return;
+  GUri* parsed = g_uri_parse(std::string(url).c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (parsed && g_uri_get_host(parsed) && rec->badCertificateHost == g_uri_get_host(parsed)) {
+    webkit_web_context_allow_tls_certificate_for_host(context_, rec->badCertificate, g_uri_get_host(parsed));
+  }
+  if (parsed) g_uri_unref(parsed);
 }
 
 void WebKitPlatform::reload(ViewId id) {

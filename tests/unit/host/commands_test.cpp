@@ -133,7 +133,9 @@ TEST_F(HostTest, PageCallsAreServedOnlyToTheBrowsersOwnPages) {
   event(ev::TabIpc{page, "mirevo://localhost", R"({"kind":"page","cmd":"getInfo","id":2})"});
   EXPECT_EQ(viewOf(page).scripts.back(),
             kOnlyInternal +
-                R"(window.__vxReply && __vxReply(2, {"engine":"2.50-test","proxy":false,"secureDns":"","version":"0.1.0"}))");
+                R"(window.__vxReply && __vxReply(2, {"engine":"2.50-test","proxy":false,"secureDns":"",)"
+                R"("startup":{"blockThirdPartyCookies":true,"extensionsEnabled":false,"familyDns":"cloudflare",)"
+                R"("proxyServer":"","secureDns":"auto"},"version":"0.1.0"}))");
 }
 
 TEST_F(HostTest, MessagesTooDeepOrTooLargeAreRefusedWithoutACrash) {

@@ -26,6 +26,7 @@ class HostTest : public ::testing::Test {
   bool exited = false;
   int relaunched = 0;
   bool readOnly = false;
+  bool extensionsEnabled = false;  // the extensions flag of the run
   std::vector<std::vector<std::string>> settingsChanges;  // changed keys of each effective patch
   std::unique_ptr<Browser> browser;
 
@@ -42,6 +43,7 @@ class HostTest : public ::testing::Test {
     // Site icons are never fetched from the network in unit tests.
     o.iconFetch = [](const imgcache::IconRequest&, const std::atomic<bool>&) { return imgcache::IconReply{}; };
     o.readOnly = readOnly;
+    o.extensionsEnabled = extensionsEnabled;
     o.exit = [this] { exited = true; };
     o.relaunch = [this] { ++relaunched; };
     o.settingsChanged = [this](const settings::Record&, const std::vector<std::string>& keys) {

@@ -1,4 +1,5 @@
 // The event loop: engine callbacks become events, the trace log, and the tick's housekeeping.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -21,6 +22,8 @@ TEST(UserEvents, TraceTextNamesTheKindAndEveryField) {
   EXPECT_EQ(describe(ev::TabIpc{1, "mirevo://localhost", R"({"kind":"page","cmd":"setPin","args":{"current":"1","pin":"2"}})"}),
             R"(TabIpc tab:1 origin:mirevo://localhost body:{"args":{"current":"***","pin":"***"},"cmd":"setPin","kind":"page"})");
   EXPECT_EQ(std::variant_size_v<UserEvent>, 27u);
+  EXPECT_EQ(describe(ev::NavFailed{4, "https://a.example/", platform::LoadError::TimedOut}),
+            "NavFailed tab:4 url:https://a.example/ error:3");
   EXPECT_EQ(tabOf(ev::Stat{"x"}), std::nullopt);
   EXPECT_EQ(tabOf(ev::DownloadAsk{9, "", ""}), 9u);
 }
@@ -261,10 +264,80 @@ TEST_F(HostTest, AFailedUpgradeAsksAboutPlainHttpAndCountsTheUpgrade) {
   fake.runPending();
   EXPECT_EQ(v.loads.back(), "https://old.example/a");
   EXPECT_EQ(browser->stats().record()["httpsUpgraded"], 1);
-  v.observer->onLoadStarted(win().tab(id)->view, "https://old.example/a");
+  // The tab's record still names the page before: the failed address decides.
+  v.observer->onLoadFailed(win().tab(id)->view, {"https://old.example/a", platform::LoadError::Refused});
   v.observer->onLoadFinished(win().tab(id)->view, "https://old.example/a", true);
   fake.runPending();
   EXPECT_EQ(v.loads.back(), "mirevo://localhost/pages/blocked.html?u=http%3A%2F%2Fold.example%2Fa&c=insecure");
+  EXPECT_TRUE(v.failurePages.empty());
+}
+
+TEST_F(HostTest, AFailedLoadShowsItsPageWhoseCallsAreFewAndBoundToTheAddress) {
+  startShown({"https://news.example/"});
+  const TabId id = win().active;
+  auto& v = viewOf(id);
+  const platform::ViewId view = win().tab(id)->view;
+  const std::string down = "https://down.example/a?b=c d";
+  v.observer->onLoadStarted(view, down);
+  v.observer->onLoadFailed(view, {down, platform::LoadError::NameNotFound});
+  v.observer->onLoadFinished(view, down, true);
+  fake.runPending();
+  ASSERT_EQ(v.failurePages.size(), 1u);
+  EXPECT_EQ(v.failurePages[0][0], down);
+  EXPECT_EQ(v.failurePages[0][1],
+            "mirevo://localhost/pages/neterror.html?k=name&u=https%3A%2F%2Fdown.example%2Fa%3Fb%3Dc+d");
+  EXPECT_NE(v.failurePages[0][2].find("<html"), std::string::npos);
+  // The failure page's own load starts and ends; no visit is recorded for the site.
+  v.observer->onLoadStarted(view, down);
+  v.observer->onLoadFinished(view, down, false);
+  fake.runPending();
+  for (const auto& entry : browser->history().entries()) EXPECT_NE(entry.url, down);
+
+  auto replies = [&] {
+    return std::count_if(v.scripts.begin(), v.scripts.end(),
+                         [](const std::string& s) { return s.find("__vxReply(") != std::string::npos; });
+  };
+  auto call = [&](const std::string& cmd, int n) {
+    event(ev::TabIpc{id, "mirevo://localhost", json{{"kind", "page"}, {"cmd", cmd}, {"args", json::object()}, {"id", n}}.dump()});
+  };
+  // Settings changes and the rest of the internal calls are not the failure page's to make.
+  const auto scripts = replies();
+  event(ev::TabIpc{id, "mirevo://localhost", R"({"kind":"page","cmd":"setSettings","args":{"theme":"light"},"id":1})"});
+  EXPECT_EQ(browser->settings().record()["theme"], "dark");
+  EXPECT_EQ(replies(), scripts);
+  call("getSettings", 2);
+  EXPECT_EQ(replies(), scripts + 1);
+  const auto loads = v.loads.size();
+  call("retryLoad", 3);
+  ASSERT_EQ(v.loads.size(), loads + 1);
+  EXPECT_EQ(v.loads.back(), down);
+  // Once the tab has gone on to another address, the calls stop.
+  v.observer->onLoadStarted(view, down);
+  fake.runPending();
+  call("getSettings", 4);
+  call("retryLoad", 5);
+  EXPECT_EQ(replies(), scripts + 2) << "only the answers to calls 2 and 3";
+  EXPECT_EQ(v.loads.size(), loads + 1);
+
+  // A certificate problem: opening anyway needs the parent's PIN while the lock holds.
+  event(ev::TabIpc{id, "mirevo://localhost", R"({"kind":"page","cmd":"trustCertificate","id":6})"});
+  EXPECT_TRUE(v.trusted.empty()) << "not a certificate failure";
+  v.observer->onLoadFailed(view, {down, platform::LoadError::Certificate});
+  fake.runPending();
+  EXPECT_EQ(v.failurePages.back()[1].substr(0, 52), "mirevo://localhost/pages/neterror.html?k=certificate");
+  send({{"cmd", "settings"}});
+  const TabId settingsTab = win().active;
+  event(ev::TabIpc{settingsTab, "mirevo://localhost",
+                   R"({"kind":"page","cmd":"setPin","args":{"current":"","pin":"1234"},"id":7})"});
+  clock += 600000;
+  send({{"cmd", "activate"}, {"id", id}});
+  event(ev::TabIpc{id, "mirevo://localhost", R"({"kind":"page","cmd":"trustCertificate","id":8})"});
+  EXPECT_TRUE(v.trusted.empty());
+  EXPECT_TRUE(win().pinPrompt);
+  send({{"cmd", "unlock"}, {"pin", "1234"}});
+  ASSERT_EQ(v.trusted.size(), 1u);
+  EXPECT_EQ(v.trusted[0], down);
+  EXPECT_EQ(v.loads.back(), down);
 }
 
 TEST_F(HostTest, PopUpsToBlockedSitesOpenNothing) {

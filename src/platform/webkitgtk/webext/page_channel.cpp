@@ -81,8 +81,32 @@ std::unordered_map<guint64, std::unique_ptr<KnownFrame>>& knownFrames() {
   return frames;
 }
 
+// The address of the frame's new document, read as its world is set up (before any script of
+// the document ran). The engine's frame address is the one the user sees; for a failure page
+// the browser put in place of a page that failed it is the failed address, while the document
+// itself is one of the browser's own pages. Only the browser can show such a page: a web page
+// cannot give itself an address of the internal origin.
+std::string documentAddress(WebKitScriptWorld* world, WebKitFrame* frame) {
+  const char* uri = webkit_frame_get_uri(frame);
+  std::string address = uri ? uri : "";
+  if (origin::isInternal(address)) return address;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  if (!context) return address;
+  if (JSCValue* value = jsc_context_evaluate(context, "document.URL", -1)) {
+    if (jsc_value_is_string(value)) {
+      char* text = jsc_value_to_string(value);
+      if (text && origin::isInternal(text)) address = text;
+      g_free(text);
+    }
+    g_object_unref(value);
+  }
+  jsc_context_clear_exception(context);
+  g_object_unref(context);
+  return address;
+}
+
 void onPageWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
-  defineChannel(world, page, frame, webkit_frame_get_uri(frame), true);
+  defineChannel(world, page, frame, documentAddress(world, frame).c_str(), true);
   auto& known = knownFrames()[webkit_frame_get_id(frame)];
   if (!known) known = std::make_unique<KnownFrame>();
   known->page = webkit_web_page_get_id(page);
@@ -92,8 +116,8 @@ void onPageWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFra
 void onMainWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   // Web pages' own scripts never get a channel; the browser's own pages (the chrome, the new
   // tab page, settings, ...) are made of scripts in this world and need theirs.
-  const char* uri = webkit_frame_get_uri(frame);
-  if (uri && origin::isInternal(uri)) defineChannel(world, page, frame, uri, false);
+  const std::string address = documentAddress(world, frame);
+  if (origin::isInternal(address)) defineChannel(world, page, frame, address.c_str(), false);
 }
 
 }  // namespace
