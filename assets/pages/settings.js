@@ -789,6 +789,7 @@
 
     $('soundPlay').addEventListener('click', playSound);
     $('soundStop').addEventListener('click', () => P.call('stopAdhan').then(() => soundNote(t('Stopped.')), () => soundNote(t('Stopped.'))));
+    P.paint(() => { $('checkUpdate').textContent = t(updateTimer ? 'Checking…' : 'Check for updates'); });
     $('checkUpdate').addEventListener('click', checkUpdate);
 
     doc.querySelectorAll('.nav a[data-section]').forEach((a) => a.addEventListener('click', () => {

@@ -696,6 +696,10 @@ test('English and Bangla: every text has a translation, and switching repaints w
     assert.equal(p.text('heroTitle'), DICT['Protection is paused']);
     assert.equal(p.text('h-protection'), DICT.Protection);
     assert.match(p.text('pauseText'), /[০-৯]/, 'the time in Bangla digits');
+    // Texts the page writes itself are in Bangla too, not only those the language script reaches.
+    // (The language label is written in both languages at once and never translated.)
+    const english = [...p.doc.querySelectorAll('[data-no-i18n]:not([for="language"])')].map((el) => p.text(el)).filter((x) => x in DICT);
+    assert.deepEqual(english, []);
     p.event('vx-settings', { ...p.state.record, language: 'en' });
     await flush();
     assert.equal(p.text('heroTitle'), 'Protection is paused');
