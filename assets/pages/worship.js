@@ -29,6 +29,15 @@
   const QIBLA_NOTE = 'Measured from north. Turn the arrow to face the Kaaba.';
 
   const RAD = Math.PI / 180;
+  const BN_DIGITS = '০১২৩৪৫৬৭৮৯';
+
+  /* The reader's language, from the page's language script when it is there: sentences are
+   * looked up whole (with {n} standing for a number), and numbers and dates are written in the
+   * reader's own digits and locale. Without the script everything stays English. */
+  const bangla = () => !!(root.VXI18n && root.VXI18n.lang === 'bn');
+  const tr = (s) => (root.VXI18n && typeof root.VXI18n.t === 'function' ? root.VXI18n.t(s) : s);
+  const num = (v) => (bangla() ? String(v).replace(/[0-9]/g, (d) => BN_DIGITS[d]) : String(v));
+  const fill = (template, n) => tr(template).replace('{n}', num(n));
   const pad2 = (n) => String(n).padStart(2, '0');
   const isDate = (d) => !!d && typeof d.getTime === 'function' && isFinite(d.getTime());
   const ms = (v) => (isDate(v) ? v.getTime() : typeof v === 'number' && isFinite(v) ? v : NaN);
@@ -233,7 +242,7 @@
     }
     const deg = Math.round(bearing) % 360;
     if (arrow) arrow.style.transform = 'rotate(' + deg + 'deg)';
-    setText('qiblaDeg', deg + '° ' + compassPoint(bearing));
+    setText('qiblaDeg', num(deg) + '° ' + compassPoint(bearing));
     setText('qiblaNote', QIBLA_NOTE);
   }
 
@@ -271,12 +280,12 @@
     if (days === null) return;
     if (days > 0) {
       setTitle('Ramadan');
-      setText('ramadanSub', days === 1 ? 'Starts tomorrow' : 'Starts in ' + days + ' days');
-      setText('ramadanBig', String(days));
+      setText('ramadanSub', days === 1 ? tr('Starts tomorrow') : fill('Starts in {n} days', days));
+      setText('ramadanBig', num(days));
       setText('ramadanNext', '');
       return;
     }
-    setTitle('Ramadan · day ' + today.day);
+    setTitle(fill('Ramadan · day {n}', today.day));
     setText('ramadanSub', 'May Allah accept your fasting.');
     setText('ramadanBig', '');
     const place = savedPlace(page.settings.prayer);
@@ -286,20 +295,20 @@
     const tomorrow = hijriParts(noonOf(now, 1));
     const event = nextRamadanEvent(now, todayTimes, prayerTimes(noonOf(now, 1), place), !tomorrow || tomorrow.month === RAMADAN_MONTH);
     if (!event) { setText('ramadanNext', 'Eid Mubarak! Ramadan ends tonight.'); return; }
-    setText('ramadanNext', event.label + ' · ' + pad2(event.at.getHours()) + ':' + pad2(event.at.getMinutes()));
+    setText('ramadanNext', tr(event.label) + ' · ' + num(pad2(event.at.getHours()) + ':' + pad2(event.at.getMinutes())));
     const count = () => {
       const left = event.at.getTime() - Date.now();
       if (left <= 0) { drawRamadan(); return; }
-      setText('ramadanBig', formatCountdown(left));
+      setText('ramadanBig', num(formatCountdown(left)));
     };
     count();
     if (page.tick === null && event.at.getTime() > Date.now()) page.tick = setInterval(count, 1000);
   }
 
   function relativeDay(n) {
-    if (n === 0) return 'today';
-    if (n === 1) return 'tomorrow';
-    return 'in ' + n + ' days';
+    if (n === 0) return tr('today');
+    if (n === 1) return tr('tomorrow');
+    return fill('in {n} days', n);
   }
 
   function drawCalendar() {
@@ -314,11 +323,11 @@
       const item = d.createElement('li');
       const name = d.createElement('span');
       name.className = 'cal-name';
-      name.textContent = e.name;
+      name.textContent = tr(e.name);
       const when = d.createElement('span');
       when.className = 'cal-when';
       let date = '';
-      try { date = e.date.toLocaleDateString(undefined, { weekday: 'short', day: 'numeric', month: 'short' }); } catch (err) { date = e.date.toDateString(); }
+      try { date = e.date.toLocaleDateString(bangla() ? 'bn-BD' : undefined, { weekday: 'short', day: 'numeric', month: 'short' }); } catch (err) { date = e.date.toDateString(); }
       when.textContent = date + ' · ' + relativeDay(e.days);
       item.appendChild(name);
       item.appendChild(when);
@@ -343,14 +352,18 @@
 
   function drawDhikr() {
     const s = page.dhikr;
-    setText('dhikrCount', String(s.count));
-    setText('dhikrHint', s.target ? Math.max(0, s.target - s.count) + ' to go' : 'No target');
+    setText('dhikrCount', num(s.count));
+    setText('dhikrHint', s.target ? fill('{n} to go', Math.max(0, s.target - s.count)) : tr('No target'));
     const target = el('dhikrTarget');
     if (!target) return;
     if (target.tagName === 'SELECT') {
       target.value = String(s.target);
     } else {
-      for (const b of target.querySelectorAll('[data-target]')) b.setAttribute('aria-pressed', String(Number(b.getAttribute('data-target')) === s.target));
+      for (const b of target.querySelectorAll('[data-target]')) {
+        const n = Number(b.getAttribute('data-target'));
+        b.setAttribute('aria-pressed', String(n === s.target));
+        if (n > 0) b.textContent = num(n);
+      }
     }
   }
 
@@ -420,6 +433,10 @@
     drawCalendar();
     drawRamadan();
     page.minute = setInterval(() => { drawRamadan(); drawCalendar(); }, 60000);
+    // A change of language writes the cards again in it.
+    if (typeof root.addEventListener === 'function') {
+      root.addEventListener('vx-lang', () => { drawQibla(); drawRamadan(); drawCalendar(); drawDhikr(); });
+    }
   }
 
   root.VXWorship = Object.freeze({

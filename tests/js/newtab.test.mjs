@@ -660,10 +660,16 @@ test('the family PIN step, and the language switch saves at once', async () => {
 });
 
 test('Bangla: composed texts are written again in Bangla, and back in English', async () => {
-  const p = load({ settings: { editionChosen: true, language: 'bn', searchEngine: 'brave', quickLinks: [{ title: 'Maktaba', url: 'https://m.example' }] },
-    stats: { hidden: 3, blocked: 1, adsBlocked: 1 } });
+  const p = load({ settings: { editionChosen: true, language: 'bn', searchEngine: 'brave', quickLinks: [{ title: 'Maktaba', url: 'https://m.example' }],
+    prayer: { lat: 51.5072, lng: -0.1276, method: 'mwl' } }, stats: { hidden: 3, blocked: 1, adsBlocked: 1 } });
   await p.ready();
   assert.equal(p.text('searchNote'), DICT['SafeSearch enforced on'] + ' Brave');
+  // The worship cards' own sentences and numbers too.
+  assert.equal(p.text('qiblaDeg'), '১১৯° ESE');
+  assert.equal(p.text('dhikrHint'), DICT['{n} to go'].replace('{n}', '৩৩'));
+  assert.ok(p.$('calendarList').children.length > 0);
+  const when = [...p.$('calendarList').querySelectorAll('.cal-when')].map((e) => p.text(e));
+  assert.ok(when.every((x) => !/[0-9]|days|today|tomorrow/.test(x)), when.join(' | '));
   assert.equal(p.text('greeting').startsWith(DICT['Assalamu alaikum'] + ' — '), true);
   assert.equal(p.$('searchInput').placeholder, DICT['Search safely or type a URL']);
   assert.equal(p.$('tiles').querySelector('.tile-remove').getAttribute('aria-label'), DICT.Remove + ' Maktaba');
@@ -673,5 +679,7 @@ test('Bangla: composed texts are written again in Bangla, and back in English', 
   assert.equal(p.text('searchNote'), 'SafeSearch enforced on Brave');
   assert.equal(p.$('searchInput').placeholder, 'Search safely or type a URL');
   assert.equal(p.text('statusFigures'), '3 hidden · 2 blocked');
+  assert.equal(p.text('qiblaDeg'), '119° ESE');
+  assert.equal(p.text('dhikrHint'), '33 to go');
   p.close();
 });
