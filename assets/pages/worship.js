@@ -362,7 +362,8 @@
       for (const b of target.querySelectorAll('[data-target]')) {
         const n = Number(b.getAttribute('data-target'));
         b.setAttribute('aria-pressed', String(n === s.target));
-        if (n > 0) b.textContent = num(n);
+        // A plain number label is written in the reader's digits; richer labels are the page's own.
+        if (n > 0 && !b.firstElementChild) b.textContent = num(n);
       }
     }
   }
