@@ -42,6 +42,24 @@ std::filesystem::path programFolder() {
   return ec ? std::filesystem::current_path() : exe.parent_path();
 }
 
+#ifndef MIREVO_WEBEXT_FROM_BINDIR
+#define MIREVO_WEBEXT_FROM_BINDIR "../lib/mirevo/webext"
+#define MIREVO_WEBEXT_INSTALL_DIR "/usr/local/lib/mirevo/webext"
+#endif
+
+// The folder of the web process extension, which decides every request of every page: next
+// to the program in the build folder; installed, at its place relative to the program (a
+// moved prefix still works) or where the build put it. Empty when it is nowhere.
+std::filesystem::path webExtensionFolder() {
+  const std::filesystem::path here = programFolder();
+  for (const auto& folder : {here / "webext", here / MIREVO_WEBEXT_FROM_BINDIR,
+                             std::filesystem::path(MIREVO_WEBEXT_INSTALL_DIR)}) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(folder / "libmirevo-webext.so", ec)) return folder.lexically_normal();
+  }
+  return {};
+}
+
 // Starts the program again with "--relaunched" (the old process exits right after).
 void relaunchProgram() {
   std::error_code ec;
@@ -132,7 +150,16 @@ int main(int argc, char** argv) {
   platform::WebKitPlatform engine;
   platform::EnvironmentSpec spec;
   spec.profileDir = (dataFolder / "Profile").string();
-  spec.extensionDir = (programFolder() / "webext").string();
+  // Without its extension no request of a page would be checked: the browser does not start.
+  const std::filesystem::path extension = webExtensionFolder();
+  if (extension.empty()) {
+    const std::string text = "Mirevo is incomplete: its web page extension (libmirevo-webext.so) is missing, and "
+                             "without it no page could be checked. Install Mirevo again.";
+    std::fprintf(stderr, "mirevo: %s\n", text.c_str());
+    if (!headless) platform::showErrorDialog("Mirevo", text);
+    return 1;
+  }
+  spec.extensionDir = extension.string();
   spec.blockThirdPartyCookies = settings::readSwitch(record, "blockThirdPartyCookies");
   spec.proxyUrl = proxy.value_or("");
   spec.ephemeral = headless;

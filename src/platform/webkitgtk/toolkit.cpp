@@ -17,7 +17,12 @@ bool displayConfigured() {
   return (x && *x) || (wayland && *wayland);
 }
 
-bool initToolkit(int* argc, char*** argv) { return gtk_init_check(argc, argv); }
+bool initToolkit(int* argc, char*** argv) {
+  // The desktop finds the program's entry and icon by this name (the window class on X11,
+  // the application id on Wayland).
+  g_set_prgname("org.mirevo.Mirevo");
+  return gtk_init_check(argc, argv);
+}
 
 void showErrorDialog(const std::string& title, const std::string& text) {
   GtkWidget* dialog =
