@@ -60,7 +60,7 @@ if [ $do_build -eq 1 ]; then
     # process extension and the benchmarks are not needed here.
     CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" \
-      -DMIREVO_SANITIZE=ON -DMIREVO_FUZZ=ON -DMIREVO_BENCH=OFF >/dev/null
+      -DMIREVO_SANITIZE=ON -DMIREVO_FUZZ=ON -DMIREVO_BENCH=OFF -DMIREVO_PCH=ON >/dev/null
   fi
   if ! grep -q '^MIREVO_FUZZ:BOOL=ON' "$build/CMakeCache.txt"; then
     echo "fuzz.sh: $build is a build without the fuzz targets; name another folder with -B" >&2
