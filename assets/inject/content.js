@@ -937,18 +937,27 @@
     return null;
   }
 
-  // The page's own background address. While the guard leaves the picture out, the
-  // computed value reads `none`, so the mark is lifted for the reading (no paint can come
-  // in between) and put back.
+  // The page's own background address: what the element would show without our marks.
+  // The guard takes the picture out while it is judged, and a page's own rules may hang
+  // on our attributes too (a background that only vanishes while the element is marked
+  // would come back the moment the mark went), so the marks are lifted for the reading
+  // (no paint can come in between) and put back.
+  const STATE_MARKS = ['data-orvex', 'data-orvex-key', 'data-orvex-bg-src', 'data-orvex-tries'];
   function pageBackground(el, computed) {
     if (!computed) return firstPictureUrl(el.style && el.style.backgroundImage);
-    const st = stateOf(el);
-    if (st === 'pending-bg') el.removeAttribute('data-orvex');
+    const lifted = [];
+    for (const name of STATE_MARKS) {
+      const v = el.getAttribute(name);
+      if (v !== null) {
+        lifted.push([name, v]);
+        el.removeAttribute(name);
+      }
+    }
     let bg = null;
     try {
       bg = W.getComputedStyle(el).backgroundImage;
     } catch (e) { /* not rendered in this document */ }
-    if (st === 'pending-bg') el.setAttribute('data-orvex', st);
+    for (const [name, v] of lifted) el.setAttribute(name, v);
     return firstPictureUrl(bg);
   }
 
@@ -1300,6 +1309,9 @@
       return;
     }
     const st = stateOf(c);
+    // Drawn while a look is under way: that look saw the canvas before this picture, so
+    // its answer cannot show it.
+    if (st === 'pending') info(c).drawnSinceShot = true;
     if (!info(c).big || st === 'revealed' || st === 'hidden' || st === 'pending') return;
     if (hideAll()) {
       hideWhole(c);
@@ -1333,16 +1345,28 @@
     }
   }
 
+  // A short fingerprint of a snapshot. Two pictures of one plain colour each, say, give
+  // snapshots of the same length, so the length alone cannot tell that something new was
+  // drawn.
+  function fingerprint(text) {
+    let h = 2166136261;
+    for (let k = 0; k < text.length; k++) h = Math.imul(h ^ text.charCodeAt(k), 16777619);
+    return text.length + ':' + (h >>> 0).toString(16);
+  }
+
   function lookAtCanvas(c) {
     if (mine(c, 'data-orvex-busy')) return { verdict: 'busy', skip: true };
-    const shot = snapshot(c, c.width, c.height, people() ? 448 : 288);
     const i = info(c);
+    i.drawnSinceShot = false;
+    const shot = snapshot(c, c.width, c.height, people() ? 448 : 288);
     if (!shot) return { verdict: 'error', tainted: true };
-    if (i.looked && i.shotLength === shot.length) return { verdict: 'same' };
+    const print = fingerprint(shot);
+    if (i.looked && i.shotPrint === print) return { verdict: 'same' };
     put(c, 'data-orvex-busy', '1');
     return ask({ dataUrl: shot, noCache: true, urgent: onScreen(c) }).then((r) => {
       drop(c, 'data-orvex-busy');
       r.shotLength = shot.length;
+      r.shotPrint = print;
       return r;
     });
   }
@@ -1351,6 +1375,11 @@
     const i = info(c);
     const st = stateOf(c);
     if (r.verdict === PARKED || r.skip || st === 'revealed') return;
+    if (i.drawnSinceShot && st === 'pending') {
+      // The page drew while this look was under way: look again before anything shows.
+      enqueue(c, () => lookAtCanvas(c)).then(safely((res) => applyCanvas(c, res)));
+      return;
+    }
     if (r.tainted) {
       // Another origin's pixels cannot be read.
       i.looked = true;
@@ -1366,7 +1395,7 @@
       return;
     }
     i.looked = true;
-    i.shotLength = r.shotLength;
+    i.shotPrint = r.shotPrint;
     put(c, 'data-orvex-shot', r.shotLength);
     count(1, 0);
     if (r.verdict === 'unsafe' || r.verdict === 'regions') {
