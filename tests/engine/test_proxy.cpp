@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 namespace mirevo::test {
 
@@ -98,14 +100,14 @@ TestProxy::~TestProxy() {
   for (auto& h : handlers_) h.join();
 }
 
-void TestProxy::add(const std::string& url, const std::string& body, const std::string& type) {
+void TestProxy::add(const std::string& url, const std::string& body, const std::string& type, int delayMs) {
   std::lock_guard lock(mutex_);
-  pages_[pageKey(url)] = Page{200, type, body, ""};
+  pages_[pageKey(url)] = Page{200, type, body, "", delayMs};
 }
 
 void TestProxy::addRedirect(const std::string& url, const std::string& location) {
   std::lock_guard lock(mutex_);
-  pages_[pageKey(url)] = Page{302, "text/plain", "", location};
+  pages_[pageKey(url)] = Page{302, "text/plain", "", location, 0};
 }
 
 std::vector<ProxiedRequest> TestProxy::requests() const {
@@ -215,12 +217,14 @@ void TestProxy::handle(int fd) {
     ::close(fd);
     return;
   }
-  Page page{404, "text/plain", "Not found", ""};
+  Page page{404, "text/plain", "Not found", "", 0};
   {
     std::lock_guard lock(mutex_);
     auto it = pages_.find("http://" + authority + path.substr(0, path.find('?')));
     if (it != pages_.end()) page = it->second;
   }
+  // Each connection has a thread of its own, so a late answer holds up nothing else.
+  if (page.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(page.delayMs));
   std::string status = page.status == 200 ? "200 OK" : page.status == 302 ? "302 Found" : "404 Not Found";
   std::string response = "HTTP/1.1 " + status + "\r\nContent-Type: " + page.type +
                          "\r\nContent-Length: " + std::to_string(page.body.size()) +

@@ -30,8 +30,10 @@ class TestProxy {
 
   std::string proxyUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-  // Serves `body` for `url` ("http://host/path"; the query is ignored when matching).
-  void add(const std::string& url, const std::string& body, const std::string& type = "text/html; charset=utf-8");
+  // Serves `body` for `url` ("http://host/path"; the query is ignored when matching), after
+  // `delayMs` when given (something that arrives while the page is already in use).
+  void add(const std::string& url, const std::string& body, const std::string& type = "text/html; charset=utf-8",
+           int delayMs = 0);
   // Answers `url` with a 302 redirect to `location`.
   void addRedirect(const std::string& url, const std::string& location);
 
@@ -46,6 +48,7 @@ class TestProxy {
   struct Page {
     int status = 200;
     std::string type, body, location;
+    int delayMs = 0;
   };
   void serve();
   void handle(int fd);
