@@ -30,7 +30,9 @@
     const closed = $('closedHost').attachShadow({ mode: 'closed' });
     closed.innerHTML = `<img id="shadowClosedImg" data-want="hidden" src="${L().shadowClosed}" width="220" height="165">`;
     window.__closedRootIsNull = $('closedHost').shadowRoot === null;
-    $('crossFrame').src = location.origin.replace('127.0.0.1', 'localhost') + '/frame.html';
+    // A frame of another origin: the check that drives the page names one, else the same
+    // server under its other name.
+    $('crossFrame').src = (window.__otherOrigin || location.origin.replace('127.0.0.1', 'localhost')) + '/frame.html';
   });
 
   const steps = [
@@ -156,6 +158,10 @@
       const div = $('late1');
       for (let i = 0; i < 200000; i++) div.setAttribute('class', i % 2 ? 'tile a' : 'tile b');
       div.setAttribute('class', 'tile');
+      // A background judged bad, on a page whose own rule takes backgrounds away from
+      // elements carrying our state (step 7): a class change must not lose its verdict.
+      $('bgInline2').setAttribute('class', 'tile a');
+      $('bgInline2').setAttribute('class', 'tile');
       const box = document.createElement('div');
       for (let i = 0; i < 100000; i++) box.appendChild(document.createTextNode('x'));
       added().append(box);
