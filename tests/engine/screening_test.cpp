@@ -221,7 +221,8 @@ class ScreeningSite {
 const char* kProbe = R"((function () {
   const loads = new Map(), finals = new Map();
   window.__probe = { loads, finals };
-  addEventListener('load', (e) => {
+  // On the document: load events never reach the window.
+  document.addEventListener('load', (e) => {
     const el = e.target;
     if (el && el.tagName === 'IMG' && el.id && !loads.has(el.id)) loads.set(el.id, performance.now());
   }, true);
@@ -418,8 +419,10 @@ struct ScreeningBrowser {
   // The hidden AI view: the view whose page is the AI page (views are numbered in order).
   platform::ViewId aiView() {
     if (ai) return ai;
+    // The real models keep the AI page busy for seconds at a time: each view gets time to
+    // answer.
     for (platform::ViewId id = 1; id < tab() + 8 && !ai; ++id) {
-      if (run(id, "location.pathname", 500) == "\"/ai/ai.html\"") ai = id;
+      if (run(id, "location.pathname", 5000) == "\"/ai/ai.html\"") ai = id;
     }
     return ai;
   }
@@ -521,7 +524,7 @@ struct Answer {
 // The AI page's answers, with each picture's colour (from its address, or from its pixels).
 std::vector<Answer> answers(platform::ViewId ai) {
   std::vector<Answer> out;
-  const std::string text = run(ai, "JSON.stringify(window.__vxLog || [])", 20000);
+  const std::string text = run(ai, "JSON.stringify(window.__vxLog || [])", 120000);
   if (text.size() < 2) return out;
   const auto log = nlohmann::json::parse(nlohmann::json::parse(text).get<std::string>(), nullptr, false);
   if (!log.is_array()) return out;
@@ -662,6 +665,7 @@ void runZeroPage(bool real) {
   // The real models take minutes to load on a machine without a GPU; the check starts once
   // the AI view is ready, so that the figures are those of a browser in use.
   ASSERT_TRUE(b.aiReady()) << "the AI view never became ready";
+  ASSERT_NE(b.aiView(), 0u) << "the AI view was not found";
   ScreenWatch watch(site.zeroPictures());
   watch.start();
   const platform::ViewId tab = b.tab();
