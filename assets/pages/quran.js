@@ -455,6 +455,11 @@
   let wantLang = null;
   function applyLanguage(lang) {
     if (typeof lang !== 'string') return;
+    // The Bengali faces start loading with the language, so the first Bangla digits of the
+    // list and the verse numbers do not show as empty boxes while they arrive.
+    if (lang === 'bn' && wantLang !== 'bn' && doc.fonts && typeof doc.fonts.load === 'function') {
+      for (const w of ['400', '600']) doc.fonts.load(w + ' 1em "Noto Sans Bengali"', '০').catch(() => {});
+    }
     wantLang = lang;
     if (root.VXI18n && typeof root.VXI18n.apply === 'function') root.VXI18n.apply(lang);
     const l = lang === 'bn' ? 'bn' : 'en';
