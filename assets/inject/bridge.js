@@ -442,6 +442,78 @@
   // --- Site extras and the word filter share this scope ------------------------------------
 __VX_EXTRAS__
 
+  // --- Picture screening starts with the first thing that may show a picture -----------------
+  // Until it runs, the user-level guard sheet keeps every picture, video and canvas covered;
+  // what it cannot cover is a background picture, which is why a style sheet, an inline
+  // style with an address or a picture attribute starts screening at once, in the mutation
+  // callback that saw it, before the next paint. A page of plain text never pays for it;
+  // anything the triggers cannot name is found when the page is first idle.
+  const SCREEN_TRIGGER = 'img,video,canvas,picture,image,object,embed,input[type="image" i],link[rel~="stylesheet" i],' +
+    'style,[style*="url(" i],[style*="image-set(" i],[background]';
+  const IDLE_START_MS = 1000;
+  let screeningStarted = false;
+  let triggerWatch = null;
+  let idleStart = 0;
+
+  function screening() {
+    (function (chrome, self) {
+__VX_PAYLOAD__
+    })(shim, {});
+  }
+
+  function startScreening() {
+    if (screeningStarted) return;
+    screeningStarted = true;
+    if (triggerWatch) triggerWatch.disconnect();
+    triggerWatch = null;
+    if (idleStart && window.cancelIdleCallback) window.cancelIdleCallback(idleStart);
+    try { screening(); } catch (e) { /* screening failed to start; the user-level floor keeps pictures covered */ }
+  }
+
+  function triggers(node) {
+    return node.nodeType === 1 && (node.matches(SCREEN_TRIGGER) || !!node.querySelector(SCREEN_TRIGGER));
+  }
+
+  // Style sheets a page's script builds and adopts leave no element behind.
+  function pageAdoptedSheets() {
+    try {
+      return document.adoptedStyleSheets.some((sheet) => sheet !== screenSheet && sheet !== adSheet);
+    } catch (e) {
+      return false;
+    }
+  }
+
+  function watchForPictures() {
+    try {
+      if (triggers(document.documentElement) || pageAdoptedSheets()) {
+        startScreening();
+        return;
+      }
+      triggerWatch = new MutationObserver((records) => {
+        if (screeningStarted) return;
+        if (pageAdoptedSheets()) {
+          startScreening();
+          return;
+        }
+        for (const r of records) {
+          if (r.type === 'attributes' ? triggers(r.target) : Array.prototype.some.call(r.addedNodes, triggers)) {
+            startScreening();
+            return;
+          }
+        }
+      });
+      triggerWatch.observe(document, { childList: true, subtree: true, attributes: true,
+        attributeFilter: ['style', 'background', 'rel', 'type'] });
+      // Shadow roots and canvas drawings are announced from the page's own world.
+      window.addEventListener('__orvex_shadow', startScreening, true);
+      window.addEventListener('__orvex_paint', startScreening, true);
+      if (window.requestIdleCallback) idleStart = window.requestIdleCallback(startScreening, { timeout: IDLE_START_MS });
+      else setTimeout(startScreening, IDLE_START_MS);
+    } catch (e) {
+      startScreening();
+    }
+  }
+
   // --- Run once the root element exists ------------------------------------------------------
   function run() {
     try { installScreenSheet(); } catch (e) { /* the user-level floor still holds */ }
@@ -450,11 +522,7 @@ __VX_EXTRAS__
       if (typeof extrasInit === 'function') extrasInit();
     } catch (e) { /* extras are optional */ }
     fetchSettings();
-    try {
-      (function (chrome, self) {
-__VX_PAYLOAD__
-      })(shim, {});
-    } catch (e) { /* screening failed to start; the user-level floor keeps pictures covered */ }
+    watchForPictures();
   }
 
   if (document.documentElement) {
