@@ -26,7 +26,47 @@ function vxIsCaptchaFrame(hostname, pathname, isTop) {
     under('funcaptcha.com') || host === 'geo.captcha-delivery.com';
 }
 
-function extrasInit() { vxExtras().init(); }
+// The features are built the first time one of them has something to do: a document start
+// only puts in place the listeners that must come before the page's own, each of which
+// hands its event on once the features exist or the event concerns one of them.
+function extrasInit() {
+  if (extrasInit.started) return;
+  extrasInit.started = true;
+  const built = () => vxExtras.impl || null;
+  const wordsOn = () => typeof settings === 'object' && settings !== null && settings.filterWords === true;
+  const handOn = (type, wanted) => (e) => {
+    try {
+      const x = built() || (wanted(e) ? vxExtras() : null);
+      if (x) x.dispatch(type, e);
+    } catch (err) { /* a failing extra never throws into the page */ }
+  };
+  const step = (fn) => { try { fn(); } catch (e) { /* that feature stays off */ } };
+  // F9 opens the reader and Alt+P asks for picture in picture; Escape matters only once the
+  // reader is open, and so the features built.
+  const readerKey = (e) => e.key === 'F9' || (e.altKey && (e.code === 'KeyP' || String(e.key).toLowerCase() === 'p'));
+  step(() => {
+    for (const type of ['input', 'pointerdown', 'submit', 'paste']) window.addEventListener(type, handOn(type, wordsOn), true);
+    window.addEventListener('keydown', handOn('keydown', (e) => (wordsOn() && e.key === 'Enter') || readerKey(e)), true);
+    // A click is held back only after the guard has stopped the pointer press before it.
+    window.addEventListener('click', handOn('click', () => false), true);
+  });
+  step(() => {
+    for (const type of ['enterpictureinpicture', 'leavepictureinpicture']) document.addEventListener(type, handOn(type, () => true), true);
+  });
+  step(() => {
+    Object.defineProperty(window, '__vxReader', {
+      value: () => { try { return vxExtras().toggleReader(); } catch (e) { return undefined; } },
+      configurable: false, writable: false,
+    });
+  });
+  step(() => {
+    const top = typeof IS_TOP === 'boolean' ? IS_TOP : window === window.top;
+    if (!top || !/^https?:$/.test(location.protocol)) return;
+    const later = () => { for (const ms of [2000, 6000, 15000]) setTimeout(() => { try { vxExtras().halalCheck(); } catch (e) { /* next time */ } }, ms); };
+    if (document.readyState !== 'loading') later();
+    else document.addEventListener('DOMContentLoaded', later, { once: true });
+  });
+}
 function extrasOnSettings() { vxExtras().onSettings(); }
 
 function vxExtras() { return vxExtras.impl || (vxExtras.impl = vxMakeExtras()); }
@@ -57,10 +97,6 @@ function vxMakeExtras() {
   const whenBody = (fn) => {
     if (doc.body) { fn(); return; }
     doc.addEventListener('DOMContentLoaded', guard(() => { if (doc.body) fn(); }), { once: true });
-  };
-  const whenReady = (fn) => {
-    if (doc.readyState !== 'loading') fn();
-    else doc.addEventListener('DOMContentLoaded', guard(fn), { once: true });
   };
   const reducedMotion = () => {
     try { return !!(window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches); } catch (e) {
@@ -229,12 +265,25 @@ function vxMakeExtras() {
     return true;
   }
 
-  const stop = (e) => { e.preventDefault(); e.stopImmediatePropagation(); };
+  // The handlers of each event type, in the order the listeners used to be added; the
+  // listeners themselves were put in place at document start.
+  const handlers = new Map();
+  const stopped = new WeakSet();
+  const stop = (e) => { e.preventDefault(); e.stopImmediatePropagation(); stopped.add(e); };
+  const on = (type, fn) => {
+    if (!handlers.has(type)) handlers.set(type, []);
+    handlers.get(type).push(guard(fn));
+  };
+  function dispatch(type, e) {
+    for (const fn of handlers.get(type) || []) {
+      if (stopped.has(e)) return;
+      fn.call(window, e);
+    }
+  }
 
   function installGuard() {
     if (guardInstalled) return;
     guardInstalled = true;
-    const on = (type, fn) => window.addEventListener(type, guard(fn), true);
     on('input', (e) => {
       if (!wordsOn() || cleaning || e.isComposing) return;
       const field = guardedField(e.target);
@@ -881,17 +930,10 @@ function vxMakeExtras() {
   // -------------------------------------------------------------------------------------
   // Entry points.
 
-  let started = false;
-
-  function init() {
-    if (started) return;
-    started = true;
+  function installHandlers() {
     const step = (fn) => { try { fn(); } catch (e) { /* that feature stays off */ } };
     step(installGuard);
-    step(() => {
-      Object.defineProperty(window, '__vxReader', { value: guard(toggleReader), configurable: false, writable: false });
-    });
-    step(() => window.addEventListener('keydown', guard((e) => {
+    on('keydown', (e) => {
       if (e.key === 'F9' && !e.ctrlKey && !e.altKey && !e.metaKey && isTop()) {
         e.preventDefault();
         toggleReader();
@@ -901,16 +943,11 @@ function vxMakeExtras() {
       } else if (e.altKey && !e.ctrlKey && !e.metaKey && (e.code === 'KeyP' || String(e.key).toLowerCase() === 'p')) {
         if (togglePip()) e.preventDefault();
       }
-    }), true));
-    step(() => {
-      doc.addEventListener('enterpictureinpicture', guard(onEnterPip), true);
-      doc.addEventListener('leavepictureinpicture', guard(onLeavePip), true);
     });
-    step(() => {
-      if (!isTop() || !isWebPage()) return;
-      whenReady(() => { for (const ms of [2000, 6000, 15000]) later(halalCheck, ms); });
-    });
+    on('enterpictureinpicture', onEnterPip);
+    on('leavepictureinpicture', onLeavePip);
   }
+  installHandlers();
 
   function onSettings() {
     const s = S();
@@ -922,9 +959,9 @@ function vxMakeExtras() {
   }
 
   return {
-    init, onSettings,
+    onSettings, dispatch, halalCheck, toggleReader,
     // For the tests, which drive the pieces the page cannot reach directly.
-    haramWords, resultSite, isSearchHost, articleRoot, readerBlocks, toggleReader, pipAllowed,
+    haramWords, resultSite, isSearchHost, articleRoot, readerBlocks, pipAllowed,
     get readerOpen() { return !!reader; },
   };
 }
