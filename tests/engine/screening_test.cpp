@@ -325,7 +325,10 @@ std::string standInEngine(const std::map<std::uint32_t, Picture>& pictures) {
       else if (v === 'busy' && n <= 2) res = { verdict: 'busy' };
       else if (v === 'region' && req.video) res = { verdict: 'regions', boxes: [{ x0: 0.3, y0: 0.2, x1: 0.7, y1: 0.9, face: false }], text: [] };
       else if (v === 'region') res = { verdict: 'regions', image: COPY };
-      setTimeout(() => reply(res), 30 + Math.random() * 370);
+      // The other kinds of picture are covered by other means than an img's blur: their
+      // answers take long enough for the screen reads to see any that shows meanwhile.
+      const slow = /\/pic\/(svgimg1|button1|object1|embed1)\./.test(req.url || '');
+      setTimeout(() => reply(res), (slow ? 1500 : 30) + Math.random() * 370);
     };
     // A frame of the walking clip (a person on a grey stage): the box is where the stage
     // is not, so that masks have something to follow.

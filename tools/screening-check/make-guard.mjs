@@ -46,6 +46,9 @@ function rules() {
         `  filter: ${pendingLook(px, solid)} !important;\n}`);
       out.push(`${list(prefix, ['[data-orvex="hidden"]'])} {\n  filter: ${hiddenLook(px, solid)} !important;\n}`);
     }
+    // The engine draws no filter function on SVG graphics elements, so a blur would leave
+    // an SVG picture as it is: until it is shown, it is not drawn at all.
+    out.push(`${tree.on} svg image:not([data-orvex="safe"], [data-orvex="revealed"]) {\n  opacity: 0 !important;\n}`);
     // A background being judged is not painted at all: a blur would also blur the
     // element's text, so the picture layer alone is taken away until the verdict.
     out.push(`${tree.on} [data-orvex="pending-bg"] {\n  background-image: none !important;\n}`);
