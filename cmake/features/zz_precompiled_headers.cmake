@@ -2,6 +2,8 @@
 # standard containers, whose parsing alone costs seconds per file. Each target with many
 # sources gets one precompiled header of them; small targets gain nothing from one.
 # Included after every other feature file (the name sorts last), when all targets exist.
+# Used by the clang sanitizer build: with GCC 12 a precompiled <string> loses its system-header
+# status, and GCC's false array-bounds warnings inside std::string become errors.
 option(MIREVO_PCH "Precompile the common headers" OFF)
 if(MIREVO_PCH)
   function(mirevo_collect_targets dir out)
