@@ -752,7 +752,8 @@ const char* kMaskBoxes = R"((() => {
   const vr = v.getBoundingClientRect();
   const boxes = [...host.shadowRoot.querySelectorAll('.stage > *')].map((b) => b.getBoundingClientRect())
     .filter((r) => r.width > 4 && r.height > 4).map((r) => [Math.round(r.left - vr.left), Math.round(r.width)]);
-  return JSON.stringify({ state: v.getAttribute('data-orvex'), boxed: v.getAttribute('data-orvex-boxed'), t: v.currentTime, boxes });
+  return JSON.stringify({ state: v.getAttribute('data-orvex'), boxed: v.getAttribute('data-orvex-boxed'), t: v.currentTime,
+    paused: v.paused, ready: v.readyState, network: v.networkState, error: v.error && v.error.code, boxes });
 })())";
 
 void runVideoPage(bool real) {
@@ -799,7 +800,7 @@ void runVideoPage(bool real) {
               real ? "real models" : "stand-in engine", firstT, lastT);
   for (int x : centres) std::printf(" %d", x);
   std::printf("\n");
-  EXPECT_GT(lastT - firstT, 1.5) << "the clip did not play";
+  EXPECT_GT(lastT - firstT, 1.5) << "the clip did not play: " << last.dump();
   ASSERT_GE(centres.size(), 6u) << last.dump();
   const auto [lo, hi] = std::minmax_element(centres.begin(), centres.end());
   // The person travels about 300 pixels each way; the mask must travel with them.
