@@ -7,7 +7,9 @@
 // request hooks and without picture screening.
 //
 // It also prints what the page scripts cost a page without pictures: the load time of a
-// small page with and without them, alternating (goal: at most 5 ms more).
+// small page with and without them, alternating (goal: at most 5 ms more), and the same as
+// the page itself sees it (navigation start to its load event), which leaves out the
+// browser process's own delays on a busy machine.
 //
 // Usage: tools/with-xvfb build/tools/mirevo_request_ratio [rounds]
 #include <gtk/gtk.h>
@@ -138,7 +140,10 @@ int main(int argc, char** argv) {
   e.browser->command("setSettings", {{"patch", {{"pausedUntil", 0}}}});
   loadPlain(e, id);
   loadPlain(bare, bareId);
-  std::vector<double> withScripts, without, extra;
+  std::vector<double> withScripts, without, extra, inPageWith, inPageWithout, inPageExtra;
+  const auto loadEventAt = [](EngineBrowser& b, host::TabId tab) {
+    return std::atof(evaluate(b.tab(tab)->view, "performance.getEntriesByType('navigation')[0].loadEventStart").c_str());
+  };
   for (int i = 0; i < rounds * 2; ++i) {
     const bool scriptsFirst = i % 2 == 0;
     double a = 0, b = 0;
@@ -152,9 +157,17 @@ int main(int argc, char** argv) {
     withScripts.push_back(a);
     without.push_back(b);
     extra.push_back(a - b);
+    // Read after both loads, so that reading one never delays the other.
+    const double pa = loadEventAt(e, id), pb = loadEventAt(bare, bareId);
+    inPageWith.push_back(pa);
+    inPageWithout.push_back(pb);
+    inPageExtra.push_back(pa - pb);
   }
   std::printf("page without pictures, %d rounds: median with page scripts %.1f ms, without %.1f ms; "
               "median difference %.1f ms (goal <= 5 ms)\n",
               rounds * 2, median(withScripts), median(without), median(extra));
+  std::printf("the same, from navigation start to the page's load event: median with %.1f ms, without %.1f ms; "
+              "median difference %.1f ms\n",
+              median(inPageWith), median(inPageWithout), median(inPageExtra));
   return 0;
 }
