@@ -779,28 +779,37 @@ void runVideoPage(bool real) {
     last = mask();
     return last.is_object() && last["boxes"].is_array() && !last["boxes"].empty();
   }, real ? 120000 : 20000)) << "no mask over the video: " << last.dump();
-  // The clip walks there and back in four seconds: the mask is watched until the clip
-  // starts over (the engine may pause a moment when a clip loops).
+  // The clip walks there and back in four seconds. The mask is watched over two and a half
+  // seconds of the clip's own time, however long a busy machine takes to play them; reads
+  // that show no new moment of the clip count for nothing, and a loop before enough was
+  // seen starts the watch over.
   std::vector<int> centres;
   double firstT = -1, lastT = -1;
-  for (int i = 0; i < 24; ++i) {
-    spinFor(250);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(real ? 240 : 90);
+  int reads = 0;
+  while (std::chrono::steady_clock::now() < until && (firstT < 0 || lastT - firstT < 2.5)) {
+    spinFor(150);
     last = mask();
     if (!last.is_object() || !last["t"].is_number()) continue;
     const double t = last["t"].get<double>();
-    if (t < lastT) break;
+    if (t < lastT) {
+      firstT = -1;
+      centres.clear();
+    } else if (t == lastT) {
+      continue;
+    }
     lastT = t;
     if (firstT < 0) firstT = t;
     if (last["boxes"].is_array() && !last["boxes"].empty()) {
       centres.push_back(last["boxes"][0][0].get<int>() + last["boxes"][0][1].get<int>() / 2);
     }
-    if (!dir.empty() && i % 4 == 0) watch.read((dir + "/video-" + std::to_string(i) + ".png").c_str());
+    if (!dir.empty() && reads++ % 4 == 0) watch.read((dir + "/video-" + std::to_string(reads) + ".png").c_str());
   }
   std::printf("[ figures  ] %s: box centres in pixels from the video's left edge, clip time %.1f s to %.1f s:",
               real ? "real models" : "stand-in engine", firstT, lastT);
   for (int x : centres) std::printf(" %d", x);
   std::printf("\n");
-  EXPECT_GT(lastT - firstT, 1.5) << "the clip did not play: " << last.dump();
+  EXPECT_GE(lastT - firstT, 2.5) << "the clip did not play: " << last.dump();
   ASSERT_GE(centres.size(), 6u) << last.dump();
   const auto [lo, hi] = std::minmax_element(centres.begin(), centres.end());
   // The person travels about 300 pixels each way; the mask must travel with them.
