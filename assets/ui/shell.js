@@ -588,13 +588,15 @@
     star.setAttribute('title', starLabel + ' (Ctrl+D)');
     $('privateLabel').hidden = !(tab && tab.private);
     const conn = $('connIcon');
-    const secure = !!tab && /^https:/i.test(tab.url || '') && !C.isInternal(tab.url, PREFIX);
+    // A page that failed to load made no connection: neither a padlock nor "not encrypted".
+    const failed = !!tab && tab.failed === true;
+    const secure = !!tab && !failed && /^https:/i.test(tab.url || '') && !C.isInternal(tab.url, PREFIX);
     const internal = !!tab && C.isInternal(tab.url, PREFIX);
-    conn.className = 'conn' + (secure ? ' secure' : internal ? ' internal' : web ? ' insecure' : '');
+    conn.className = 'conn' + (secure ? ' secure' : internal ? ' internal' : web && !failed ? ' insecure' : '');
     conn.textContent = '';
     if (internal && root.VXBot) conn.innerHTML = root.VXBot.mark('conn');
-    else conn.appendChild(icon(secure ? 'lock' : web ? 'unlock' : 'search'));
-    conn.setAttribute('aria-label', secure ? 'Encrypted connection' : internal ? 'Mirevo page' : web ? 'Not encrypted' : 'Search');
+    else conn.appendChild(icon(secure ? 'lock' : web && !failed ? 'unlock' : 'search'));
+    conn.setAttribute('aria-label', failed ? 'Page not loaded' : secure ? 'Encrypted connection' : internal ? 'Mirevo page' : web ? 'Not encrypted' : 'Search');
     conn.setAttribute('title', conn.getAttribute('aria-label'));
     const zoom = ctx.state.zoom;
     const zc = $('zoomChip');

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 
@@ -216,6 +217,7 @@ int main(int argc, char** argv) {
   });
 
   bool taken = false;  // outlives the block below: the timers fire inside engine.run()
+  std::function<void(int)> whenFrameDrawn;  // likewise
   if (headless) {
     const std::string out = cl.screenshot;
     auto writePicture = [&engine, &browser, &exitCode, out] {
@@ -233,9 +235,24 @@ int main(int argc, char** argv) {
       taken = true;
       writePicture();
     };
-    // Let the page paint its last frame before the picture is taken; a page that never
-    // finishes loading is pictured as it stands after half a minute.
-    browser.onFirstPageShown([takeOnce] { platform::runLater(300, takeOnce); });
+    // The frame draws its tab strip and address bar from the first snapshot it gets, which
+    // may come after the page: the picture waits for them (five seconds at most), then lets
+    // both paint their last frame. A page that never finishes loading is pictured as it
+    // stands after half a minute.
+    // (The function lives until the loop below ends, as everything it is called from.)
+    whenFrameDrawn = [&engine, &browser, &whenFrameDrawn, takeOnce](int triesLeft) {
+      const auto* w = browser.current();
+      if (!w || triesLeft <= 0) {
+        platform::runLater(300, takeOnce);
+        return;
+      }
+      engine.runScript(w->chrome, "document.querySelectorAll('#tabstrip .tab').length > 0",
+                       [&whenFrameDrawn, takeOnce, triesLeft](std::optional<std::string> drawn) {
+                         if (drawn && *drawn == "true") platform::runLater(300, takeOnce);
+                         else platform::runLater(100, [&whenFrameDrawn, triesLeft] { whenFrameDrawn(triesLeft - 1); });
+                       });
+    };
+    browser.onFirstPageShown([&whenFrameDrawn] { whenFrameDrawn(50); });
     platform::runLater(30000, takeOnce);
   }
   engine.run();

@@ -62,12 +62,15 @@ nlohmann::ordered_json Browser::snapshot(const Window& w) const {
     o["siteAllowed"] = !internal && matchesDomainList(t.host, allowlist);
     // Ads are refused on web pages unless the site is on the ad allow list.
     o["adsOn"] = blockAds && web && !site.empty() && !matchesDomainList(site, adAllow);
-    o["secure"] = text::startsWith(t.url, "https://");
+    // A page that failed to load made no connection, secure or not.
+    const bool failed = failures_->shownFor(t.id) != nullptr;
+    o["secure"] = !failed && text::startsWith(t.url, "https://");
     o["dev"] = t.dev;
     o["pinned"] = t.pinned;
     o["muted"] = t.muted;
     o["group"] = t.group;
     o["private"] = t.isPrivate;
+    o["failed"] = failed;  // the tab shows the page for a load that failed
     tabs.push_back(std::move(o));
   }
   s["tabs"] = std::move(tabs);

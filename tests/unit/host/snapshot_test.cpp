@@ -17,7 +17,7 @@ TEST_F(HostTest, SnapshotKeysInTheirOrderAndTheEmptyWindow) {
   for (const auto& [k, v] : s0["tabs"][0].items()) tabKeys.push_back(k);
   EXPECT_EQ(tabKeys, (std::vector<std::string>{"id", "title", "url", "favicon", "loading", "hidden", "ads", "revealed",
                                                "siteAllowed", "adsOn", "secure", "dev", "pinned", "muted", "group",
-                                               "private"}));
+                                               "private", "failed"}));
   EXPECT_EQ(s0["version"], "0.1.0");
   EXPECT_EQ(s0["engine"], "2.50-test");
   EXPECT_EQ(s0["now"], 1'700'000'000'000);
