@@ -128,8 +128,8 @@ struct MainContextHold {
 };
 
 std::string picture(const std::string& name) {
-  // The benchmark's pictures (tests/engine/ -> the source tree's root).
-  const auto root = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+  // The benchmark's pictures, in the source tree.
+  const std::filesystem::path root = MIREVO_SOURCE_TREE;
   auto bytes = fs::readFile(root / "tools/bench-ai/pictures" / name);
   EXPECT_TRUE(bytes.has_value()) << name;
   return bytes.value_or("");

@@ -53,19 +53,9 @@ using namespace mirevo::test;
 
 namespace {
 
-// The source tree. The compiler cache may name this file relative to the build directory,
-// which is the parent of the directory this program lies in, whatever the working directory.
-std::filesystem::path sourceRoot() {
-  if (const char* dir = std::getenv("MIREVO_SOURCE_DIR"); dir && *dir) return dir;
-  std::filesystem::path file = __FILE__;
-  if (file.is_relative()) {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) file = exe.parent_path().parent_path() / file;
-  }
-  return std::filesystem::weakly_canonical(file).parent_path().parent_path().parent_path();
-}
-const std::filesystem::path kRoot = sourceRoot();
+// The source tree, as the build names it (a compiler cache may name this file relative to
+// the build folder, so __FILE__ does not tell).
+const std::filesystem::path kRoot = MIREVO_SOURCE_TREE;
 const std::string kSite = "http://site.test";
 // The page's frame of another origin comes from here: its pictures cannot be read from the
 // page, and its screening runs in a document of its own.
