@@ -670,10 +670,17 @@ void runZeroPage(bool real) {
   if (!dir.empty()) watch.read((dir + "/zero-start.png").c_str());
   const int steps = std::atoi(run(tab, "window.__steps()").c_str());
   ASSERT_GT(steps, 10);
-  // MIREVO_SCREENING_STEPS=3,4 drives only those steps (when looking into one of them).
+  // MIREVO_SCREENING_STEPS=3,4 drives only those steps (when looking into one of them). The
+  // flood of mutations and the 20000 x 20000 picture (the last step of the list and the one
+  // after it) take minutes of the engine's own time on two cores: they run with the real
+  // models or MIREVO_SCREENING_ALL=1, not in every suite run.
   const char* only = std::getenv("MIREVO_SCREENING_STEPS");
+  const char* all = std::getenv("MIREVO_SCREENING_ALL");
+  const bool slowSteps = real || (all && std::string(all) == "1");
+  const int flood = steps - 11, huge = steps - 10;  // then eight scrolls and back to the top
   for (int i = 0; i < steps; ++i) {
     if (only && *only && ("," + std::string(only) + ",").find("," + std::to_string(i) + ",") == std::string::npos) continue;
+    if (!slowSteps && (!only || !*only) && (i == flood || i == huge)) continue;
     const auto began = std::chrono::steady_clock::now();
     const std::size_t firstRead = watch.shots.size();
     const std::string r = drive(tab, "window.__drive(" + std::to_string(i) + ")");
