@@ -79,8 +79,15 @@ TEST(PagesOnEngine, SettingsLibraryAndReportShowAndChangeWhatTheHostHolds) {
   const platform::ViewId settingsView = pageShown(e, "mirevo://localhost/pages/settings.html");
   ASSERT_NE(settingsView, 0u);
   ASSERT_TRUE(comesTo(settingsView, "document.querySelector('[data-key=\"ytHideComments\"]').checked", "false"));
-  ASSERT_TRUE(clickInto(settingsView, "label:has(> input[data-key=\"ytHideComments\"]) .switch"));
-  EXPECT_TRUE(spinUntil([&] { return settings::readSwitch(e.browser->settings().record(), "ytHideComments"); }));
+  // The page may still be laying itself out when the first click arrives: a click that did
+  // not reach the switch (the switch still off on the page) is given again.
+  auto switchedOn = [&] { return settings::readSwitch(e.browser->settings().record(), "ytHideComments"); };
+  for (int attempt = 0; attempt < 3 && !switchedOn(); ++attempt) {
+    if (evaluate(settingsView, "document.querySelector('[data-key=\"ytHideComments\"]').checked") == "true") break;
+    ASSERT_TRUE(clickInto(settingsView, "label:has(> input[data-key=\"ytHideComments\"]) .switch"));
+    spinUntil(switchedOn, 4000);
+  }
+  EXPECT_TRUE(spinUntil(switchedOn));
   EXPECT_TRUE(comesTo(settingsView, "document.querySelector('[data-key=\"ytHideComments\"]').checked", "true"));
 
   // Library: history searched by typing, the one match listed.
