@@ -89,7 +89,9 @@ std::unordered_map<guint64, std::unique_ptr<KnownFrame>>& knownFrames() {
 std::string documentAddress(WebKitScriptWorld* world, WebKitFrame* frame) {
   const char* uri = webkit_frame_get_uri(frame);
   std::string address = uri ? uri : "";
-  if (origin::isInternal(address)) return address;
+  // Only a top document can be a failure page: frames are not asked (a script run in every
+  // frame of every page would cost each of them at start).
+  if (origin::isInternal(address) || !webkit_frame_is_main_frame(frame)) return address;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   if (!context) return address;
   if (JSCValue* value = jsc_context_evaluate(context, "document.URL", -1)) {
