@@ -1,6 +1,6 @@
 // Helpers for tests that run the built program as a user would.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, existsSync, readFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, existsSync, readFileSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import http from 'node:http';
@@ -21,7 +21,12 @@ export function freshHome() {
       for (const [k, v] of Object.entries(extra)) if (v === undefined) delete env[k];
       return env;
     },
-    cleanup() { rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }); },
+    // An engine process that outlives the program may still be writing its caches here for
+    // a moment; a folder left in /tmp is not what the test checks, so it only warns.
+    cleanup() {
+      try { rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }); }
+      catch (e) { console.warn(`could not remove ${home}: ${e.message}`); }
+    },
   };
 }
 
@@ -87,13 +92,37 @@ export async function startServer(pages) {
 export async function stop(child) {
   if (child.exitCode !== null) return;
   const pid = programPid(child);
+  // The engine's processes are the program's children; taken now, before the program ends
+  // and they are handed to init.
+  const family = pid ? descendants(pid) : [];
   const done = new Promise((r) => child.once('exit', r));
   spawnSync('pkill', ['-TERM', '-P', String(child.pid)]);
   child.kill('SIGTERM');
   await Promise.race([done, new Promise((r) => setTimeout(r, 5000))]);
-  // The program itself (and the engine processes it leaves behind) must be gone before the
-  // test removes its folders.
+  // The program itself and the engine processes it leaves behind must be gone before the
+  // test removes its folders (they write caches there until they end).
   if (pid) await waitFor(() => !existsSync(`/proc/${pid}`), 5000);
+  const alive = () => family.filter((p) => existsSync(`/proc/${p}`));
+  if (!(await waitFor(() => alive().length === 0, 5000))) {
+    for (const p of alive()) { try { process.kill(p, 'SIGKILL'); } catch { /* already gone */ } }
+    await waitFor(() => alive().length === 0, 2000);
+  }
+}
+
+// Every process below `pid`, from /proc.
+function descendants(pid) {
+  const parent = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      parent.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch { /* ended meanwhile */ }
+  }
+  const out = [];
+  const walk = (p) => { for (const [c, pp] of parent) if (pp === p) { out.push(c); walk(c); } };
+  walk(pid);
+  return out;
 }
 
 // The PID of the program started under its private X server (its child).
