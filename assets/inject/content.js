@@ -484,11 +484,32 @@
           i.parked = false;
           if (i.resume) i.resume();
         }
+        if (stateOf(e.target) === 'pending') overlayStart(e.target);
       } else {
         VISIBLE.delete(e.target);
       }
     }
     promote();
+  }
+
+  // A pending picture breathes only while it is on screen (`data-orvex-seen`): the engine
+  // redraws an animated blurred picture every frame whether or not it can be seen, about a
+  // core's worth, and a picture far down the page waits, pending, until it comes near.
+  let breathIO = null;
+  const SEEN = 'data-orvex-seen';
+  function breathWatch(el) {
+    if (breathIO) breathIO.observe(el);
+    else put(el, SEEN, '');
+  }
+  function breathEnd(el) {
+    if (breathIO) breathIO.unobserve(el);
+    drop(el, SEEN);
+  }
+  function onBreath(entries) {
+    for (const e of entries) {
+      if (e.isIntersecting && stateOf(e.target) === 'pending') put(e.target, SEEN, '');
+      else drop(e.target, SEEN);
+    }
   }
 
   // ---------------------------------------------------------------------------------------
@@ -624,8 +645,10 @@
     if (st === null) drop(el, 'data-orvex');
     else put(el, 'data-orvex', st);
     if (st === 'pending') {
+      breathWatch(el);
       overlayStart(el);
     } else if (was === 'pending' || was === 'pending-bg') {
+      if (was === 'pending') breathEnd(el);
       overlayEnd(el, st);
     }
     if (isFinal(st)) {
@@ -1964,6 +1987,10 @@
   // The checking overlay: a glass panel over each picture being judged, laid on after
   // 140 ms so that quick verdicts never flicker, at most 60 at once. All panels live in one
   // fixed host with a closed shadow root; they are moved with transforms only.
+  // Only pictures on screen get a panel: panels are followed every animation frame, so a
+  // panel kept for a picture far down the page (which waits, blurred, until it comes near)
+  // would keep the page redrawing for as long as it is open. A panel whose picture leaves
+  // the screen is taken off; the visibility watch lays it on again when it comes back.
 
   const OVERLAY_CSS = `
     :host { all: initial; position: fixed !important; inset: 0 !important; pointer-events: none !important;
@@ -2039,7 +2066,7 @@
     if (!active || panels.has(el) || panelTimers.has(el)) return;
     panelTimers.set(el, later(() => {
       panelTimers.delete(el);
-      if (stateOf(el) === 'pending' && active && panels.size < OVERLAY_MAX && el.isConnected) openPanel(el);
+      if (stateOf(el) === 'pending' && active && panels.size < OVERLAY_MAX && el.isConnected && onScreen(el)) openPanel(el);
     }, OVERLAY_DELAY));
   }
 
@@ -2135,10 +2162,12 @@
       const h = y1 - y0;
       const s = p.node.style;
       if (w < 4 || h < 4) {
-        if (s.visibility !== 'hidden') s.visibility = 'hidden';
+        if (!p.ending) {
+          p.node.remove();
+          panels.delete(el);
+        }
         continue;
       }
-      if (s.visibility) s.visibility = '';
       const side = Math.min(r.width, r.height);
       const cls = side < 64 ? 'small' : side < 120 || r.width < 150 ? 'medium' : 'full';
       const size = `${Math.round(w)}x${Math.round(h)}`;
@@ -2258,6 +2287,7 @@
       }
       forgetNear(el);
       unwatchSize(el);
+      breathEnd(el);
       drop(el, 'data-orvex-tries');
       drop(el, 'data-orvex-bg-src');
       drop(el, 'data-orvex-key');
@@ -2302,6 +2332,7 @@
     if (W.IntersectionObserver) {
       nearIO = new IntersectionObserver(safely(onNear), { rootMargin: NEAR_MARGIN });
       seenIO = new IntersectionObserver(safely(onSeen));
+      breathIO = new IntersectionObserver(safely(onBreath));
     }
     if (W.ResizeObserver) sizer = new ResizeObserver(safely(onSizes));
     markRoot();
