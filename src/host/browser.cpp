@@ -100,14 +100,21 @@ class Browser::ViewEvents final : public platform::ViewObserver {
   void onNewWindowRequested(platform::ViewId v, const std::string& url) override {
     if (TabId t = tab(v)) b_.post(ev::NewWindow{t, url});
   }
-  // The engine's own record of what a page captures: shown at once, as its own pass.
+  // The engine's own record of what a page captures and of a page being given the location:
+  // shown at once, as its own pass.
   void onCaptureChanged(platform::ViewId v, bool camera, bool microphone, bool screen) override {
+    setDevices(v, kCamera | kMicrophone | kScreen,
+               (camera ? kCamera : 0) | (microphone ? kMicrophone : 0) | (screen ? kScreen : 0));
+  }
+  void onLocationUseChanged(platform::ViewId v, bool inUse) override {
+    setDevices(v, kLocation, inUse ? kLocation : 0);
+  }
+  void setDevices(platform::ViewId v, unsigned which, unsigned on) {
     TabId t = tab(v);
     Window* w = t ? b_.windowOfTab(t) : nullptr;
     if (!w || b_.ended_) return;
     Tab& tab = *w->tab(t);
-    const std::uint8_t dev = std::uint8_t((tab.dev & kLocation) | (camera ? kCamera : 0) |
-                                          (microphone ? kMicrophone : 0) | (screen ? kScreen : 0));
+    const auto dev = std::uint8_t((tab.dev & ~which) | on);
     if (dev == tab.dev) return;
     tab.dev = dev;
     w->dirty = true;

@@ -179,6 +179,9 @@ class ViewObserver {
   // The page started or stopped using the camera, the microphone or the screen, as the engine
   // itself knows it (a page cannot fake or hide it).
   virtual void onCaptureChanged(ViewId, bool /*camera*/, bool /*microphone*/, bool /*screen*/) {}
+  // The page is being given the location (from the engine's own location requests: a page
+  // that was allowed to know it while the engine delivers positions).
+  virtual void onLocationUseChanged(ViewId, bool /*inUse*/) {}
   // A named report of the web process extension about this view's pages.
   virtual void onReport(ViewId, const std::string& /*name*/, const std::string& /*json*/) {}
   // --- Permission questions and developer tools ---

@@ -97,10 +97,45 @@ TEST(QuestionsOnEngine, AllowedLocationGivesAPositionOrAPlainReason) {
     result = evaluate(view, "window.result");
     return result != "\"pending\"";
   }));
-  // Without the system's location service the page hears why, in words.
+  // Without the system's location service the page hears why, in words, and no dot shows.
   if (result != "\"position\"") {
     EXPECT_NE(result.find("Location is not available on this computer"), std::string::npos) << result;
+    spinFor(200);
+    EXPECT_EQ(e.browser->current()->activeTab()->dev & 8, 0);
   }
+}
+
+// The tab's location dot comes from the engine's own location requests, not from the page.
+TEST(QuestionsOnEngine, TheLocationDotShowsWhilePositionsFlowToAnAllowedPage) {
+  enginePlatform().useFixedLocation(23.8103, 90.4125);
+  TestServer server;
+  server.add("/watch",
+             "<!doctype html><script>window.result = 'pending';"
+             "window.watch = navigator.geolocation.watchPosition("
+             "  (p) => { window.result = 'position:' + p.coords.latitude.toFixed(2); },"
+             "  (e) => { window.result = 'error:' + e.message; });</script>");
+  server.add("/plain", "<!doctype html><title>plain</title>plain");
+  EngineBrowser e({"about:blank"});
+  const platform::ViewId view = e.browser->current()->activeTab()->view;
+  const auto dot = [&] { return (e.browser->current()->activeTab()->dev & 8) != 0; };
+
+  enginePlatform().loadUrl(view, server.url("/watch"));
+  ASSERT_TRUE(spinUntil([&] { return question(e, "kind") == "location"; }));
+  EXPECT_FALSE(dot()) << "asking alone never counts";
+  e.browser->command("infobarAnswer", {{"id", question(e, "id")}, {"yes", true}});
+  ASSERT_TRUE(spinUntil([&] { return evaluate(view, "window.result") == "\"position:23.81\""; }));
+  EXPECT_TRUE(spinUntil(dot));
+
+  // The page stops watching: the dot goes a few seconds later.
+  evaluate(view, "navigator.geolocation.clearWatch(window.watch), 1");
+  EXPECT_TRUE(spinUntil([&] { return !dot(); }, 10000));
+
+  // A new page does not inherit the old one's use.
+  enginePlatform().loadUrl(view, server.url("/watch"));
+  ASSERT_TRUE(spinUntil([&] { return evaluate(view, "window.result") == "\"position:23.81\""; }));
+  EXPECT_TRUE(spinUntil(dot));
+  enginePlatform().loadUrl(view, server.url("/plain"));
+  EXPECT_TRUE(spinUntil([&] { return !dot(); }, 3000));
 }
 
 TEST(QuestionsOnEngine, RiskyDownloadWaitsForKeepFileAndSafeOnesDoNot) {

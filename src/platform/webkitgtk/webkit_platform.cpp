@@ -17,6 +17,8 @@ WebKitPlatform::WebKitPlatform() = default;
 
 WebKitPlatform::~WebKitPlatform() {
   for (auto& [id, decision] : heldNavigations_) g_object_unref(decision);
+  for (auto& [id, held] : heldPermissions_) g_object_unref(held.request);
+  if (locationRelease_) g_source_remove(locationRelease_);
 }
 
 // ------------------------------------------------------------------------------------

@@ -111,6 +111,10 @@ class WebKitPlatform final : public Platform {
   // The toolkit widget of a view (engine tests drive it with real input events).
   GtkWidget* widget(ViewId id);
 
+  // Pages that are allowed to know the location get this position instead of asking the
+  // system's location service (a computer without one, and engine tests).
+  void useFixedLocation(double latitude, double longitude);
+
   // The program icon (PNG files of several sizes) for every window created later.
   void setIcons(std::vector<std::string> pngs) { icons_ = std::move(pngs); }
 
@@ -125,7 +129,12 @@ class WebKitPlatform final : public Platform {
   void handleSchemeRequest(WebKitURISchemeRequest* request);
   std::map<std::string, std::string>& publishedState() { return published_; }
   PermissionId newPermissionId() { return nextPermission_++; }
-  void holdPermission(PermissionId id, WebKitPermissionRequest* request);
+  void holdPermission(PermissionId id, WebKitPermissionRequest* request, ViewId view);
+  // Location use of pages, as the engine's location requests show it (webkit_location.cpp).
+  void locationAllowed(ViewRec* rec);
+  void locationPageGone(ViewRec* rec);
+  bool locationStarted(void* manager);
+  void locationStopped();
   DownloadObserver* downloadObserver() const { return downloadObserver_; }
   // Downloads and location requests of the shared context are watched from the first view on.
   void watchContext();
@@ -146,7 +155,16 @@ class WebKitPlatform final : public Platform {
   std::map<WindowId, std::unique_ptr<WindowRec>> windows_;
   std::map<ViewId, std::unique_ptr<ViewRec>> views_;
   std::map<NavigationId, WebKitPolicyDecision*> heldNavigations_;
-  std::map<PermissionId, WebKitPermissionRequest*> heldPermissions_;
+  struct HeldPermission {
+    WebKitPermissionRequest* request = nullptr;
+    ViewId view = 0;
+  };
+  std::map<PermissionId, HeldPermission> heldPermissions_;
+  void showLocationUse(bool on);
+  bool locationRunning_ = false;
+  unsigned locationRelease_ = 0;  // the timer that takes the location dot off after a use
+  bool hasFixedLocation_ = false;
+  double fixedLatitude_ = 0, fixedLongitude_ = 0;
   std::map<DownloadId, WebKitDownload*> downloads_;
   DownloadObserver* downloadObserver_ = nullptr;
   PermissionId nextPermission_ = 1;

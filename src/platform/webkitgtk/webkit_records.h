@@ -37,6 +37,10 @@ struct WebKitPlatform::ViewRec {
   // parent may choose to trust it for that host.
   GTlsCertificate* badCertificate = nullptr;
   std::string badCertificateHost;
+  // The page was allowed to know the location, and the location dot is on for it
+  // (webkit_location.cpp).
+  bool locationAllowed = false;
+  bool locationShown = false;
   // Developer tools docked in the view's window (webkit_inspector.cpp).
   bool inspectorWired = false;
   bool devtoolsOpen = false;
@@ -60,6 +64,8 @@ gboolean onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* reque
 // An error answer (status 400 or more) that the engine cannot show, such as a proxy's refusal
 // without a page, is neither shown nor downloaded: `failed` is set and the load fails.
 gboolean decideResponse(WebKitPolicyDecision* decision, bool* failed);
+// Follows the engine's location requests of the shared context (webkit_location.cpp).
+void watchLocation(WebKitGeolocationManager* manager, WebKitPlatform* platform);
 // Lets the pages of a tab view ask for the camera and microphone (webkit_permissions.cpp).
 void allowCaptureRequests(WebKitPlatform::ViewRec* rec);
 // Docks the developer tools of a tab view whenever they open (webkit_inspector.cpp).

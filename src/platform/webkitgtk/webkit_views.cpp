@@ -96,6 +96,7 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_STARTED) {
     rec->loadFailed = false;
     rec->errorAnswer = false;
+    rec->platform->locationPageGone(rec);
     rec->observer->onLoadStarted(rec->id, uri ? uri : "");
   } else if (event == WEBKIT_LOAD_FINISHED) {
     rec->observer->onLoadFinished(rec->id, uri ? uri : "", rec->loadFailed);
