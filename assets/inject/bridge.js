@@ -455,9 +455,13 @@ __VX_EXTRAS__
   let triggerWatch = null;
   let idleStart = 0;
 
+  // The screening script arrives as a string and is compiled only here: most frames never
+  // start screening, and every frame would otherwise parse its hundred kilobytes before
+  // the page could go on. It is evaluated in place (a direct eval, in this world, where a
+  // page's content policy does not reach) so that it sees `chrome`, `self` and this scope.
   function screening() {
     (function (chrome, self) {
-__VX_PAYLOAD__
+      eval(__VX_PAYLOAD__);
     })(shim, {});
   }
 

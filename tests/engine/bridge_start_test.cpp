@@ -59,3 +59,41 @@ TEST(PageBridgeOnEngine, ScreeningStartsWithTheFirstThingThatMayShowAPicture) {
     EXPECT_EQ(e.tab(id)->title, prefix + c.title) << c.name;
   }
 }
+
+// The screening script is compiled when screening starts, with an eval in the browser's
+// own world: a page whose content policy forbids eval, by header or by meta element, must
+// not keep its pictures from being judged (they would stay covered for good).
+TEST(PageBridgeOnEngine, ScreeningRunsUnderAPageContentPolicyThatForbidsEval) {
+  const std::string policy = "default-src 'self'; script-src 'self' 'unsafe-inline'";
+  const std::string body =
+      "<title>loading</title><img id=p src='/pixel.gif' alt=''><script>"
+      "let evalBlocked = false; try { eval('1'); } catch (e) { evalBlocked = true; }"
+      "addEventListener('load', () => setTimeout(() => { document.title = location.pathname + ': eval ' + (evalBlocked ? 'blocked' : 'allowed') +"
+      " ', picture ' + document.getElementById('p').getAttribute('data-orvex'); }, 300));</script>";
+  static const unsigned char gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xff, 0xff,
+                                      0xff, 0x21, 0xf9, 4, 1, 0, 0, 0, 0, 0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44,
+                                      1, 0, 0x3b};
+  testProxy().add(std::string(kSite) + "/pixel.gif", std::string(reinterpret_cast<const char*>(gif), sizeof gif), "image/gif");
+  const struct {
+    const char* name;
+    std::string type;
+    std::string page;
+  } cases[] = {
+      // The proxy writes the type line as given, so the policy header rides along with it.
+      {"header", "text/html; charset=utf-8\r\nContent-Security-Policy: " + policy, "<!doctype html>" + body},
+      {"meta", "text/html; charset=utf-8",
+       "<!doctype html><meta http-equiv=Content-Security-Policy content=\"" + policy + "\">" + body},
+  };
+  EngineBrowser e({"about:blank"}, {{"warnInsecure", false}});
+  const host::TabId id = e.browser->current()->tabs[0].id;
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string url = std::string(kSite) + "/policy" + std::to_string(++n);
+    testProxy().add(url, c.page, c.type);
+    e.browser->command("navigate", {{"input", url}});
+    const std::string prefix = "/policy" + std::to_string(n) + ": ";
+    ASSERT_TRUE(spinUntil([&] { return e.tab(id)->title.rfind(prefix, 0) == 0; }, 15000)) << c.name;
+    // The page's own eval is refused, so the policy is in force; the picture was judged.
+    EXPECT_EQ(e.tab(id)->title, prefix + "eval blocked, picture safe") << c.name;
+  }
+}

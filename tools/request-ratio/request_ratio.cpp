@@ -11,14 +11,25 @@
 // the page itself sees it (navigation start to its load event), which leaves out the
 // browser process's own delays on a busy machine.
 //
-// Usage: tools/with-xvfb build/tools/mirevo_request_ratio [rounds]
+// Each figure also comes as processor time: what the browser's processes (this one and the
+// engine's web and network processes) spent on each load, including the 300 ms after it in
+// which the page scripts finish what they start at the load (settings, word lists). Other
+// programs on the machine barely move it, so it shows what our own work costs when the
+// time on the clock is mostly waiting for a busy processor.
+//
+// Usage: tools/with-xvfb build/tools/mirevo_request_ratio [rounds] [--plain]
+//   --plain  only the page without pictures
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/engine_browser.h"
@@ -62,6 +73,48 @@ void serveResources() {
     testProxy().add(std::string(kSite) + "/data/" + std::to_string(i) + ".json", "{\"n\":" + std::to_string(i) + "}", "application/json");
 }
 
+// The processor time, in ms, that this process and every process it started (the engine's
+// web and network processes) have spent so far, from the scheduler's own per-thread counts
+// (nanoseconds): unlike the time on the clock it barely moves when other programs share
+// the machine, so it shows what the browser's own work costs a page.
+double treeCpuMs() {
+  namespace fs = std::filesystem;
+  std::map<long, long> parentOf;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) == 2) parentOf[std::stol(name)] = parent;
+  }
+  const long self = getpid();
+  const auto inTree = [&](long pid) {
+    for (int depth = 0; pid > 1 && depth < 16; ++depth) {
+      if (pid == self) return true;
+      const auto it = parentOf.find(pid);
+      if (it == parentOf.end()) return false;
+      pid = it->second;
+    }
+    return false;
+  };
+  double ns = 0;
+  for (const auto& [pid, parent] : parentOf) {
+    if (!inTree(pid)) continue;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+      std::ifstream sched(task.path() / "schedstat");
+      double onCpu = 0;
+      if (sched >> onCpu) ns += onCpu;
+    }
+  }
+  return ns / 1e6;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const std::size_t n = v.size();
@@ -75,14 +128,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "needs a display: run it under tools/with-xvfb\n");
     return 1;
   }
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  int rounds = 9;
+  bool plainOnly = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--plain") plainOnly = true;
+    else rounds = std::max(1, std::atoi(argv[i]));
+  }
   serveResources();
   // The test proxy speaks no TLS, so the upgrade of plain-HTTP sites to HTTPS is off.
   EngineBrowser e({"about:blank"}, {{"warnInsecure", false}});
   const host::TabId id = e.browser->current()->tabs[0].id;
   int run = 0;
+  double lastCpu = 0;
   const auto load = [&]() -> double {
     ++run;
+    const double cpuBefore = treeCpuMs();
     const std::string want = "done " + std::to_string(run);
     const auto start = std::chrono::steady_clock::now();
     testProxy().add(std::string(kSite) + "/busy", pageFor(run));
@@ -91,7 +151,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "run %d did not finish (title \"%s\")\n", run, e.tab(id)->title.c_str());
       std::exit(1);
     }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // What the page's scripts do just after the load (settings, word lists) counts too.
+    spinFor(300);
+    lastCpu = treeCpuMs() - cpuBefore;
+    return ms;
   };
   const auto setPaused = [&](bool paused) {
     const double until = paused ? std::chrono::duration<double, std::milli>(
@@ -103,22 +167,34 @@ int main(int argc, char** argv) {
   // Warm the caches of the engine and the web process first.
   load();
   load();
-  std::vector<double> on, paused, ratios;
-  for (int i = 0; i < rounds; ++i) {
+  std::vector<double> on, paused, ratios, cpuOn, cpuPaused, cpuRatios;
+  for (int i = 0; i < (plainOnly ? 0 : rounds); ++i) {
     // Alternate which goes first, so that neither always meets a warmer machine.
     const bool onFirst = i % 2 == 0;
     double a = 0, b = 0;
     setPaused(!onFirst);
     (onFirst ? a : b) = load();
+    double ca = 0, cb = 0;
+    (onFirst ? ca : cb) = lastCpu;
     setPaused(onFirst);
     (onFirst ? b : a) = load();
+    (onFirst ? cb : ca) = lastCpu;
+    cpuOn.push_back(ca);
+    cpuPaused.push_back(cb);
+    cpuRatios.push_back(ca / cb);
     on.push_back(a);
     paused.push_back(b);
     ratios.push_back(a / b);
-    std::printf("round %d: on %.1f ms, paused %.1f ms, ratio %.3f\n", i + 1, a, b, a / b);
+    std::printf("round %d: on %.1f ms, paused %.1f ms, ratio %.3f; processor time on %.1f ms, paused %.1f ms\n", i + 1, a,
+                b, a / b, ca, cb);
   }
-  std::printf("300 sub-resources, %d rounds: median on %.1f ms, paused %.1f ms; median ratio %.3f (goal <= 1.03)\n",
-              rounds, median(on), median(paused), median(ratios));
+  if (!plainOnly) {
+    std::printf("300 sub-resources, %d rounds: median on %.1f ms, paused %.1f ms; median ratio %.3f (goal <= 1.03)\n",
+                rounds, median(on), median(paused), median(ratios));
+    std::printf("the same, as processor time of the browser's processes per load: median on %.1f ms, paused %.1f ms; "
+                "median ratio %.3f\n",
+                median(cpuOn), median(cpuPaused), median(cpuRatios));
+  }
 
   // A page without pictures, in a browser with the page scripts and in one without.
   const std::string plain = "<!doctype html><title>plain</title><h1>News</h1>" + std::string(2000, 'x') +
@@ -127,6 +203,7 @@ int main(int argc, char** argv) {
   const host::TabId bareId = bare.browser->current()->tabs[0].id;
   const auto loadPlain = [&](EngineBrowser& b, host::TabId tab) -> double {
     ++run;
+    const double cpuBefore = treeCpuMs();
     const std::string want = "done " + std::to_string(run);
     testProxy().add(std::string(kSite) + "/plain", plain);
     const auto start = std::chrono::steady_clock::now();
@@ -135,25 +212,37 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "plain run %d did not finish\n", run);
       std::exit(1);
     }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // What the page's scripts do just after the load (settings, word lists) counts too.
+    spinFor(300);
+    lastCpu = treeCpuMs() - cpuBefore;
+    return ms;
   };
   e.browser->command("setSettings", {{"patch", {{"pausedUntil", 0}}}});
   loadPlain(e, id);
   loadPlain(bare, bareId);
-  std::vector<double> withScripts, without, extra, inPageWith, inPageWithout, inPageExtra;
+  std::vector<double> withScripts, without, extra, inPageWith, inPageWithout, inPageExtra, cpuWith, cpuWithout, cpuExtra;
   const auto loadEventAt = [](EngineBrowser& b, host::TabId tab) {
     return std::atof(evaluate(b.tab(tab)->view, "performance.getEntriesByType('navigation')[0].loadEventStart").c_str());
   };
   for (int i = 0; i < rounds * 2; ++i) {
     const bool scriptsFirst = i % 2 == 0;
     double a = 0, b = 0;
+    double ca = 0, cb = 0;
     if (scriptsFirst) {
       a = loadPlain(e, id);
+      ca = lastCpu;
       b = loadPlain(bare, bareId);
+      cb = lastCpu;
     } else {
       b = loadPlain(bare, bareId);
+      cb = lastCpu;
       a = loadPlain(e, id);
+      ca = lastCpu;
     }
+    cpuWith.push_back(ca);
+    cpuWithout.push_back(cb);
+    cpuExtra.push_back(ca - cb);
     withScripts.push_back(a);
     without.push_back(b);
     extra.push_back(a - b);
@@ -169,5 +258,8 @@ int main(int argc, char** argv) {
   std::printf("the same, from navigation start to the page's load event: median with %.1f ms, without %.1f ms; "
               "median difference %.1f ms\n",
               median(inPageWith), median(inPageWithout), median(inPageExtra));
+  std::printf("the same, as processor time of the browser's processes per load: median with %.1f ms, without %.1f ms; "
+              "median difference %.1f ms\n",
+              median(cpuWith), median(cpuWithout), median(cpuExtra));
   return 0;
 }

@@ -22,9 +22,9 @@ std::string assemblePageScript(const PageScriptParts& parts) {
     std::size_t length;
     const std::string* with;
   };
-  const std::string css = jsonString(parts.css), adCss = jsonString(parts.adCss);
+  const std::string css = jsonString(parts.css), adCss = jsonString(parts.adCss), payload = jsonString(parts.payload);
   const std::pair<std::string_view, const std::string*> order[] = {
-      {"__VX_CSS__", &css}, {"__VX_AD_CSS__", &adCss}, {"__VX_EXTRAS__", &parts.extras}, {"__VX_PAYLOAD__", &parts.payload}};
+      {"__VX_CSS__", &css}, {"__VX_AD_CSS__", &adCss}, {"__VX_EXTRAS__", &parts.extras}, {"__VX_PAYLOAD__", &payload}};
   std::vector<Fill> fills;
   for (const auto& [name, with] : order) {
     const auto at = parts.bridge.find(name);

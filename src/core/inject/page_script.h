@@ -16,8 +16,10 @@ struct PageScriptParts {
 };
 
 // Fills the first `__VX_CSS__` and `__VX_AD_CSS__` of the template with JSON string literals
-// of the style sheets, and the first `__VX_EXTRAS__` and `__VX_PAYLOAD__` with the raw script
-// texts. A placeholder that is missing from the template is skipped.
+// of the style sheets, the first `__VX_EXTRAS__` with the raw script text, and the first
+// `__VX_PAYLOAD__` with a JSON string literal of the screening script, which the template
+// compiles only when screening starts. A placeholder that is missing from the template is
+// skipped.
 std::string assemblePageScript(const PageScriptParts& parts);
 
 // The parts as the embedded tree holds them, with `adCss` as given.

@@ -4,7 +4,7 @@
 
 using namespace mirevo;
 
-TEST(PageScript, PlaceholdersAreFilledOnceInOrderAndStyleSheetsAreQuoted) {
+TEST(PageScript, PlaceholdersAreFilledOnceInOrderAndStyleSheetsAndTheScreeningScriptAreQuoted) {
   inject::PageScriptParts p;
   p.bridge = "css=__VX_CSS__;ad=__VX_AD_CSS__;\n__VX_EXTRAS__\n__VX_PAYLOAD__\n__VX_CSS__";
   // A style sheet that contains a placeholder name and quotes stays one string literal.
@@ -13,7 +13,7 @@ TEST(PageScript, PlaceholdersAreFilledOnceInOrderAndStyleSheetsAreQuoted) {
   p.extras = "extras();";
   p.payload = "payload();";
   EXPECT_EQ(inject::assemblePageScript(p),
-            "css=\"a::after{content:\\\"__VX_PAYLOAD__\\\"}\\n\";ad=\"\";\nextras();\npayload();\n__VX_CSS__");
+            "css=\"a::after{content:\\\"__VX_PAYLOAD__\\\"}\\n\";ad=\"\";\nextras();\n\"payload();\"\n__VX_CSS__");
 }
 
 TEST(PageScript, TheShippedScriptHasNoPlaceholderLeft) {
