@@ -192,7 +192,8 @@ class ViewObserver {
   virtual void onDevtoolsChanged(ViewId, bool /*open*/) {}
 };
 
-// Called with the script's result as JSON text, or nothing when it failed or gave undefined.
+// Called with the script's result as JSON text, or nothing when it failed or gave undefined
+// (also for a view that is gone). Always called later, never inside runScript.
 using ScriptCompletion = std::function<void(std::optional<std::string>)>;
 
 // ---------------------------------------------------------------------------------------

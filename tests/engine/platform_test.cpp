@@ -164,6 +164,27 @@ TEST(EnginePlatform, ScriptsRunAndAnswerAsJson) {
   EXPECT_EQ(evaluate(page.view, "throw new Error('x')"), "");
 }
 
+// A script for a view that is gone (its window closed) is answered with nothing, after the
+// call returns: a caller that waits for the answer does not wait forever.
+TEST(EnginePlatform, AScriptForAViewThatIsGoneAnswersNothing) {
+  platform::ViewId gone = 0;
+  {
+    Page page("mirevo://localhost/pages/newtab.html");
+    ASSERT_TRUE(spinUntil([&] { return !page.recorder.finished.empty(); }));
+    gone = page.view;
+  }
+  int calls = 0;
+  std::optional<std::string> result = "unset";
+  enginePlatform().runScript(gone, "1", [&](std::optional<std::string> r) {
+    ++calls;
+    result = std::move(r);
+  });
+  EXPECT_EQ(calls, 0) << "answered inside the call";
+  ASSERT_TRUE(spinUntil([&] { return calls > 0; }, 2000)) << "never answered";
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(result.has_value());
+}
+
 TEST(EnginePlatform, WindowPictureShowsTheVisibleViews) {
   addInternalPage("test/red.html", "<body style='margin:0;background:#ff0000'></body>");
   Page page("mirevo://localhost/test/red.html");

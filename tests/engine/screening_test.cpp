@@ -419,11 +419,15 @@ struct ScreeningBrowser {
     }, 30000);
   }
   // The hidden AI view: the view whose page is the AI page (views are numbered in order).
+  // Only this browser's views are asked, from its window's first: after other engine tests
+  // in the same process the numbers start in the hundreds, and a view of an earlier test
+  // that is gone answers nothing.
   platform::ViewId aiView() {
     if (ai) return ai;
+    const platform::ViewId first = std::min(browser->current()->chrome, tab());
     // The real models keep the AI page busy for seconds at a time: each view gets time to
     // answer.
-    for (platform::ViewId id = 1; id < tab() + 8 && !ai; ++id) {
+    for (platform::ViewId id = first; id < tab() + 8 && !ai; ++id) {
       if (run(id, "location.pathname", 5000) == "\"/ai/ai.html\"") ai = id;
     }
     return ai;

@@ -250,7 +250,10 @@ void FakePlatform::stopLoading(ViewId id) {
 
 void FakePlatform::runScript(ViewId id, std::string_view script, ScriptCompletion done) {
   auto* v = view(id);
-  if (!v) return;
+  if (!v) {
+    if (done) post([done = std::move(done)] { done(std::nullopt); });
+    return;
+  }
   v->scripts.emplace_back(script);
   if (!done) return;
   std::optional<std::string> result;

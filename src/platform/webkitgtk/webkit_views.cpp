@@ -400,7 +400,12 @@ void onScriptDone(GObject* object, GAsyncResult* result, gpointer data) {
 
 void WebKitPlatform::runScript(ViewId id, std::string_view script, ScriptCompletion done) {
   ViewRec* rec = viewRec(id);
-  if (!rec) return;
+  if (!rec) {
+    // A view that is gone runs nothing, and says so: a caller waiting for the answer must not
+    // wait forever. Answered later, as the engine would, never inside the call.
+    if (done) post([done = std::move(done)] { done(std::nullopt); });
+    return;
+  }
   auto* call = new ScriptCall{std::move(done)};
   webkit_web_view_evaluate_javascript(rec->view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, onScriptDone, call);
