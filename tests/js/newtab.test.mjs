@@ -190,11 +190,20 @@ test('PINs must be 4 to 8 digits and typed twice alike', () => {
 
 // Loads the page. `host(cmd, args)`: the bridge's answers (a value, a promise, or an Error to
 // reject); every call is recorded in `calls`.
-function load({ settings = { editionChosen: true }, stats = null, host, geo, storage = {} } = {}) {
+// `now`: the page's clock starts there (milliseconds) instead of at the real time.
+function load({ settings = { editionChosen: true }, stats = null, host, geo, storage = {}, now } = {}) {
   const dom = new JSDOM(HTML.replace(/<script[^>]*><\/script>/g, ''), {
     url: 'https://mirevo.localhost/pages/newtab.html', runScripts: 'outside-only', pretendToBeVisual: true,
   });
   const w = dom.window;
+  if (now !== undefined) {
+    const RealDate = w.Date;
+    const offset = now - RealDate.now();
+    w.Date = class extends RealDate {
+      constructor(...a) { if (a.length) super(...a); else super(RealDate.now() + offset); }
+      static now() { return RealDate.now() + offset; }
+    };
+  }
   const calls = [];
   const record = { settings: JSON.parse(JSON.stringify(settings)) };
   const answer = (cmd, args) => {
@@ -377,7 +386,9 @@ test('shortcuts: tiles with site icons or letters, prewarmed, removed and added;
 test('the prayer card: a place to set, the six times, and the location asked once', async () => {
   const positions = [];
   const geo = { getCurrentPosition: (ok, fail, opts) => positions.push({ ok, fail, opts: { ...opts } }) };
-  const p = load({ settings: { editionChosen: true, prayer: { lat: null, lng: null, city: 'Old town', method: 'isna', asr: 'standard' } }, geo });
+  // At a fixed moment, so that the next prayer and its countdown do not depend on when the test runs.
+  const p = load({ settings: { editionChosen: true, prayer: { lat: null, lng: null, city: 'Old town', method: 'isna', asr: 'standard' } }, geo,
+    now: new Date(2026, 5, 20, 10, 30).getTime() });
   await p.ready();
   assert.equal(p.shown('prayerEmpty'), true);
   assert.equal(p.text('prayerSub'), 'ISNA (North America)');
