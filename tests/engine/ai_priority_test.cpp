@@ -15,8 +15,8 @@
 #include <sstream>
 #include <string>
 
-#include "core/origin/internal_origin.h"
 #include "engine_harness.h"
+#include "test_server.h"
 
 using namespace mirevo;
 using namespace mirevo::test;
@@ -96,8 +96,9 @@ struct Watcher : platform::ViewObserver, platform::WindowObserver {
 }  // namespace
 
 TEST(AiPriorityOnEngine, OnlyTheAiViewsProcessRunsLowerWithAllItsThreads) {
-  addInternalPage("test/ai-worker.html", kWorkerPage);
-  const std::string url = std::string(origin::kInternalPrefix) + "test/ai-worker.html";
+  TestServer server;
+  server.add("/worker.html", kWorkerPage);
+  const std::string url = server.url("/worker.html");
   Watcher watcher;
   const platform::WindowId window = enginePlatform().createWindow(platform::WindowSpec{}, &watcher);
   auto open = [&](platform::ViewRole role) {
@@ -133,7 +134,8 @@ TEST(AiPriorityOnEngine, OnlyTheAiViewsProcessRunsLowerWithAllItsThreads) {
   const auto threads = threadNice(aiPid);
   std::printf("[ figures  ] AI view's web process %d: %zu threads\n", int(aiPid), threads.size());
   EXPECT_GE(threads.size(), 3u) << "the main thread, the worker and the engine's own";
-  for (const auto& [tid, nice] : threads) EXPECT_EQ(nice, 10) << "thread " << tid;
+  // The engine itself runs a few housekeeping threads at the lowest priority (19).
+  for (const auto& [tid, nice] : threads) EXPECT_GE(nice, 10) << "thread " << tid;
   // Every other web process, the tab's among them, keeps its priority.
   for (const auto& [pid, nice] : webProcesses()) {
     if (pid != aiPid) {
