@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "core/origin/origin_server.h"
 #include "core/settings/settings_reads.h"
@@ -99,6 +100,7 @@ void AiRelay::createView(platform::WindowId window) {
   for (int attempt = 1; attempt <= kCreateAttempts; ++attempt) {
     view_ = platform_.createView(spec, events_.get(), &error);
     if (view_) {
+      if (w_.warmUpHoldMs > 0) holdUntil_ = now() + w_.warmUpHoldMs;
       // Pictures the engine loads itself here become picture copies, like a tab's.
       platform_.watchResponses(view_);
       return;
@@ -109,6 +111,8 @@ void AiRelay::createView(platform::WindowId window) {
 }
 
 void AiRelay::classify(TabId tab, std::uint64_t frame, const nlohmann::json& pageId, const nlohmann::json& msg) {
+  // A picture is waiting for its verdict: the models are wanted now.
+  releaseWarmUp();
   const std::uint64_t token = ++tokens_;
   pending_[token] = Pending{tab, frame, wholeNumber(pageId).value_or(0), now(), false};
   if (w_.figuresChanged) w_.figuresChanged(false);
@@ -131,10 +135,21 @@ void AiRelay::send(std::uint64_t token, const std::string& script) {
 
 void AiRelay::preload(bool people, bool precise) {
   if (!ready_) return;
+  if (warmUpHeld()) {
+    heldPreload_ = {people, precise};
+    return;
+  }
   platform_.runScript(view_, relayScript(0, {{"target", "offscreen"},
                                              {"type", "preload"},
                                              {"people", people},
                                              {"precise", precise}}));
+}
+
+void AiRelay::releaseWarmUp() {
+  if (!warmUpHeld()) return;
+  holdUntil_ = 0;
+  const auto held = std::exchange(heldPreload_, std::nullopt);
+  if (held) preload(held->first, held->second);
 }
 
 void AiRelay::onMessage(std::string_view text) {
@@ -227,6 +242,7 @@ void AiRelay::tick(const std::function<bool(TabId)>& tabExists) {
     dropWaitingOf(it->first);
     it = pending_.erase(it);
   }
+  if (warmUpHeld() && now() >= holdUntil_) releaseWarmUp();
   if (crashed_ && view_ && now() >= reloadAt_) {
     crashed_ = false;
     platform_.loadUrl(view_, kAiPage);

@@ -7,6 +7,8 @@
 // count up from 1 and are never reused; token 0 is the warm-up ("preload") message.
 //
 // Until the AI page has said `aiReady`, relay scripts wait in order and run when it does.
+// The warm-up competes with the start-up for the processor, so it waits until a page has
+// finished loading, a picture is to be checked, or a few seconds have passed.
 // Checks that nobody answers are forgotten after 35 s (the page gives up after 30 s), and a
 // tab's checks are forgotten when it navigates or closes: their late answers are counted and
 // dropped. The chrome hears the figures (pending checks, ready, answers) at the start and the
@@ -49,6 +51,9 @@ class AiRelay {
     std::function<double()> clock;  // milliseconds since 1970-01-01 UTC
     // Wait between two attempts at creating the view.
     std::chrono::milliseconds retryDelay{500};
+    // How long after the view is created its warm-up (the preload message: models, compiled
+    // code, the backend probe) may wait for the first page to finish loading; 0: no wait.
+    double warmUpHoldMs = 0;
   };
 
   static constexpr int kCreateAttempts = 12;
@@ -77,8 +82,13 @@ class AiRelay {
   // An `AiIpc` message: `aiReady`, `ai` or `aiModel`. Malformed text is dropped.
   void onMessage(std::string_view text);
 
-  // The warm-up message with the detectors the settings want; only while ready.
+  // The warm-up message with the detectors the settings want; only while ready. While the
+  // warm-up is held (see releaseWarmUp()) the latest wish is kept and sent on release.
   void preload(bool people, bool precise);
+  // Ends the hold on the warm-up: a page finished loading. The hold also ends at the first
+  // picture check, and at the first tick warmUpHoldMs after the view was created.
+  void releaseWarmUp();
+  bool warmUpHeld() const { return holdUntil_ > 0; }
 
   // Forgets the checks of `tab` (navigated or closed); returns how many there were.
   std::size_t forgetTab(TabId tab);
@@ -142,6 +152,11 @@ class AiRelay {
   std::map<std::uint64_t, Pending> pending_;
   std::uint64_t answers_ = 0;
   std::map<std::string, nlohmann::json> models_;
+
+  // The warm-up waits until then (ms on the clock; 0: it does not wait), with the last
+  // detectors asked for meanwhile.
+  double holdUntil_ = 0;
+  std::optional<std::pair<bool, bool>> heldPreload_;
 
   bool crashed_ = false;
   double reloadAt_ = 0;

@@ -14,6 +14,14 @@
 #include "host/update_check.h"
 
 namespace mirevo::host {
+namespace {
+
+// The longest the warm-up of the picture models waits for the start-up page to finish
+// loading. On a two-core machine the warm-up (several seconds of compiling and loading)
+// running beside the start-up doubles the time to the first page.
+constexpr double kWarmUpHoldMs = 5'000;
+
+}  // namespace
 
 void Browser::makeAiComponents() {
   auto post = [this](UserEvent e) { return this->post(std::move(e)); };
@@ -29,6 +37,7 @@ void Browser::makeAiComponents() {
     for (const Window* w : windows()) platform_.runScript(w->chrome, AiRelay::modelScript(record));
   };
   relay.clock = clock_;
+  relay.warmUpHoldMs = kWarmUpHoldMs;
   ai_ = std::make_unique<AiRelay>(platform_, std::move(relay));
 
   DetectorDownload::Wiring download;

@@ -269,7 +269,7 @@ void Browser::start() {
   platform::WindowSpec spec;
   firstWindow_ = createBrowserWindow(spec, true);
   focused_ = firstWindow_;
-  // The view that judges pictures loads its models while the rest starts.
+  // The view that judges pictures; it warms its models up once the start-up page is in.
   startAiView();
 
   // Stores and lock state.

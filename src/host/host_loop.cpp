@@ -94,7 +94,11 @@ void Browser::on(const ev::PageLoad& e) {
     if (!failed && !t->isPrivate && stores::isWebUrl(t->url)) history_->recordVisit(t->url, t->title, now());
   }
   w.dirty = true;
-  if (!e.started) checkFirstPageShown();
+  if (!e.started) {
+    checkFirstPageShown();
+    // The start-up page is in: the picture models may warm up now without slowing it.
+    ai_->releaseWarmUp();
+  }
 }
 
 void Browser::on(const ev::Blocked& e) {

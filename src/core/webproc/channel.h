@@ -30,6 +30,12 @@ inline constexpr const char* kStateMessage = "mirevo.state";
 // frame of the page) and a script to run in our script world there.
 inline constexpr const char* kRunMessage = "mirevo.run";
 
+// Host -> the page of the hidden view that judges pictures, each time that view commits a
+// load. No parameters. Its web process lowers its own CPU priority, so judging pictures only
+// ever uses processor time the pages the user looks at leave over. Only the host sends it, to
+// that one view; nothing a page does can make it arrive anywhere else.
+inline constexpr const char* kBackgroundMessage = "mirevo.background";
+
 // Named states the host publishes.
 inline constexpr std::string_view kStateRules = "filter.rules";        // {"base": text, "extra": text}
 inline constexpr std::string_view kStateSettings = "filter.settings";  // the settings record

@@ -2,7 +2,10 @@
 // full speed: the engine slows pages it believes nobody sees (timers a few times a second,
 // no animation frames, a suspended process), and the picture engine lives on timers and
 // promises. So the view gets two guarantees: the engine's hidden-page throttling is switched
-// off, and it lives in a shown offscreen window, which the engine counts as visible.
+// off, and it lives in a shown offscreen window, which the engine counts as visible. What it
+// must not do is compete with the pages the user looks at: its web process runs at a lower CPU
+// priority than theirs, so it works at full speed only on processor time they leave over.
+#include "core/webproc/channel.h"
 #include "platform/webkitgtk/webkit_records.h"
 
 namespace mirevo::platform {
@@ -34,6 +37,15 @@ void unthrottle(WebKitSettings* settings) {
     }
   }
   webkit_feature_list_unref(features);
+}
+
+// Each load the view commits runs in the web process that will hold the AI page from then on
+// (the first one, and the one after a crash): that process is asked to run below the tabs and
+// the frame. The message goes to this view's page only, so no other page's process is slowed.
+void onAiLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  webkit_web_view_send_message_to_page(view, webkit_user_message_new(webproc::kBackgroundMessage, nullptr), nullptr,
+                                       nullptr, nullptr);
 }
 
 }  // namespace
@@ -84,6 +96,7 @@ ViewId WebKitPlatform::createAiView(const ViewSpec& spec, ViewObserver* observer
   g_object_set_data_full(G_OBJECT(rec->view), "mirevo-offscreen-window", window,
                          [](gpointer w) { gtk_widget_destroy(GTK_WIDGET(w)); });
   connectViewSignals(rec.get());
+  g_signal_connect(rec->view, "load-changed", G_CALLBACK(onAiLoadChanged), nullptr);
   gtk_window_set_default_size(GTK_WINDOW(window), kAiWindowSide, kAiWindowSide);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(rec->view));
   gtk_widget_show_all(window);

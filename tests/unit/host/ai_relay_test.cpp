@@ -95,6 +95,7 @@ TEST_F(AiRelayTest, ChecksAskedBeforeTheViewIsReadyRunInOrderOnceItIs) {
 TEST_F(AiRelayTest, TheRequestCarriesExactlyTheTenMembersAsTheyCame) {
   startShown({"https://a.example/"});
   ready();
+  tick(5);  // the warm-up goes first
   aiScripts().clear();
   ask(win().active, "1",
       R"("url":"https://a.example/p.jpg","noCache":"yes","hide":{"faces":true},"urgent":true,)"
@@ -283,6 +284,7 @@ TEST_F(AiRelayTest, ModelReportsReachEveryChromeAndBadOnesAreDropped) {
 TEST_F(AiRelayTest, PreloadFollowsTheDetectorSettings) {
   startShown({}, {{"hideWomenFaces", false}, {"hideWomenBody", false}, {"hideMen", false}, {"hideParts", "yes"}});
   ready();
+  tick(5);  // no page loads here: the warm-up's hold ends after five seconds
   EXPECT_EQ(relayed(aiScripts().back()).second["people"], false) << "only the boolean true counts";
   send({{"cmd", "setSettings"}, {"patch", {{"hideMen", true}}}});
   auto [token, message] = relayed(aiScripts().back());
@@ -293,6 +295,60 @@ TEST_F(AiRelayTest, PreloadFollowsTheDetectorSettings) {
   const std::size_t n = aiScripts().size();
   send({{"cmd", "setSettings"}, {"patch", {{"theme", "light"}}}});
   EXPECT_EQ(aiScripts().size(), n);
+}
+
+// What releases the held warm-up, once the view is ready.
+enum class Release { PageLoaded, FiveSeconds, PictureCheck };
+class AiWarmUpTest : public AiRelayTest, public ::testing::WithParamInterface<Release> {};
+
+TEST_P(AiWarmUpTest, TheWarmUpWaitsForTheStartUpPageAPictureOrFiveSeconds) {
+  const json people = {{"target", "offscreen"}, {"type", "preload"}, {"people", true}, {"precise", false}};
+  const Release release = GetParam();
+  {
+    startShown({"https://a.example/"}, {{"hideMen", false}});
+    const TabId tab = win().active;
+    ready();
+    EXPECT_TRUE(aiScripts().empty()) << "nothing warms up beside the start-up page";
+    // A settings change meanwhile only changes what the warm-up will load.
+    send({{"cmd", "setSettings"}, {"patch", {{"hideMen", true}}}});
+    tick(4);
+    EXPECT_TRUE(aiScripts().empty());
+    switch (release) {
+      case Release::PageLoaded:
+        event(ev::PageLoad{tab, false, "https://a.example/"});
+        break;
+      case Release::FiveSeconds:
+        tick();
+        break;
+      case Release::PictureCheck:
+        ask(tab, "7");
+        break;
+    }
+    ASSERT_FALSE(aiScripts().empty());
+    EXPECT_EQ(relayed(aiScripts()[0]), std::make_pair(std::uint64_t(0), people)) << "sent once, the latest wish";
+    if (release == Release::PictureCheck) {
+      ASSERT_EQ(aiScripts().size(), 2u);
+      EXPECT_EQ(relayed(aiScripts()[1]).first, 1u);
+      answer(1, R"({"verdict":"safe"})");
+      EXPECT_EQ(replies(tab), std::vector<std::string>{R"(window.__vxReply && __vxReply(7, {"verdict":"safe"}))"});
+    } else {
+      EXPECT_EQ(aiScripts().size(), 1u);
+    }
+    // Released once: later loads and ticks send nothing more.
+    event(ev::PageLoad{tab, false, "https://a.example/"});
+    tick(6);
+    EXPECT_EQ(aiScripts().size(), release == Release::PictureCheck ? 2u : 1u);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Releases, AiWarmUpTest,
+                         ::testing::Values(Release::PageLoaded, Release::FiveSeconds, Release::PictureCheck));
+
+TEST_F(AiRelayTest, AWarmUpReleasedBeforeTheViewIsReadyStartsWhenItIs) {
+  startShown({"https://a.example/"});
+  event(ev::PageLoad{win().active, false, "https://a.example/"});
+  ready();
+  ASSERT_EQ(aiScripts().size(), 1u);
+  EXPECT_EQ(relayed(aiScripts()[0]).first, 0u);
 }
 
 TEST_F(AiRelayTest, ACrashedViewAnswersWhatItHeldAndIsLoadedAgainLater) {

@@ -72,6 +72,8 @@ TEST_F(DetectorHostTest, SwitchingTheSettingOnDownloadsTheDetectorAndWarmsItUp) 
   // The AI view is ready, so the warm-up can name the detector once it is there.
   fake.view(aiView())->observer->onMessage(aiView(), {R"({"kind":"aiReady"})", "mirevo://localhost/ai/ai.html", true});
   fake.runPending();
+  // The start-up page is in, so the warm-up is no longer held.
+  event(ev::PageLoad{web, false, "https://a.example/"});
   EXPECT_EQ(pageCall(page, "modelStatus"), json({{"precise", false}, {"downloading", false}}));
 
   send({{"cmd", "setSettings"}, {"patch", {{"preciseParts", true}}}});

@@ -6,6 +6,7 @@
 
 #include "core/webproc/channel.h"
 #include "platform/webkitgtk/webext/page_channel.h"
+#include "platform/webkitgtk/webext/process_priority.h"
 #include "platform/webkitgtk/webext/request_hook.h"
 
 namespace {
@@ -35,12 +36,17 @@ gboolean onPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
     }
     return TRUE;
   }
+  if (g_strcmp0(webkit_user_message_get_name(message), webproc::kBackgroundMessage) == 0) {
+    webext::lowerProcessPriority();
+    return TRUE;
+  }
   return onStateMessage(message);
 }
 
 void onExtensionMessage(WebKitWebExtension*, WebKitUserMessage* message, gpointer) { onStateMessage(message); }
 
 void onPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  webext::countPage(page);
   g_signal_connect(page, "user-message-received", G_CALLBACK(onPageMessage), nullptr);
   webext::watchRequests(page);
 }
