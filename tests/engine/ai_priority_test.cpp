@@ -78,6 +78,20 @@ std::map<pid_t, int> webProcesses() {
   return out;
 }
 
+// Waits for a web process that is not in `known` and runs at nice 10; 0 when none came.
+pid_t newLoweredProcess(const std::map<pid_t, int>& known, int timeoutMs) {
+  pid_t found = 0;
+  spinUntil(
+      [&] {
+        for (const auto& [pid, nice] : webProcesses()) {
+          if (!known.count(pid) && nice == 10) found = pid;
+        }
+        return found != 0;
+      },
+      timeoutMs);
+  return found;
+}
+
 // The nice value of each thread of `pid`.
 std::map<pid_t, int> threadNice(pid_t pid) {
   std::map<pid_t, int> out;
@@ -121,16 +135,8 @@ TEST(AiPriorityOnEngine, OnlyTheAiViewsProcessRunsLowerWithAllItsThreads) {
   ASSERT_TRUE(spinUntil([&] { return evaluate(ai, "window.workerUp") == "true"; }, 30000));
 
   // The AI view's process is the one that is new and lowered.
-  pid_t aiPid = 0;
-  ASSERT_TRUE(spinUntil(
-      [&] {
-        for (const auto& [pid, nice] : webProcesses()) {
-          if (!before.count(pid) && nice == 10) aiPid = pid;
-        }
-        return aiPid != 0;
-      },
-      10000))
-      << "no new web process runs at nice 10";
+  const pid_t aiPid = newLoweredProcess(before, 10000);
+  ASSERT_NE(aiPid, 0) << "no new web process runs at nice 10";
   const auto threads = threadNice(aiPid);
   std::printf("[ figures  ] AI view's web process %d: %zu threads\n", int(aiPid), threads.size());
   EXPECT_GE(threads.size(), 3u) << "the main thread, the worker and the engine's own";
@@ -152,16 +158,7 @@ TEST(AiPriorityOnEngine, OnlyTheAiViewsProcessRunsLowerWithAllItsThreads) {
   // After a crash the view is loaded again in a new process, which is lowered in its turn.
   const auto survivors = webProcesses();
   enginePlatform().loadUrl(ai, url);
-  pid_t again = 0;
-  EXPECT_TRUE(spinUntil(
-      [&] {
-        for (const auto& [pid, nice] : webProcesses()) {
-          if (!survivors.count(pid) && nice == 10) again = pid;
-        }
-        return again != 0;
-      },
-      30000))
-      << "the reloaded view's process is not lowered";
+  EXPECT_NE(newLoweredProcess(survivors, 30000), 0) << "the reloaded view's process is not lowered";
 
   enginePlatform().destroyView(ai);
   enginePlatform().destroyView(tab);
