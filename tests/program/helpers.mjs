@@ -1,6 +1,6 @@
 // Helpers for tests that run the built program as a user would.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, existsSync, readFileSync, readdirSync } from 'node:fs';
+import { mkdtempSync, rmSync, existsSync, readFileSync, readdirSync, realpathSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import http from 'node:http';
@@ -125,9 +125,23 @@ function descendants(pid) {
   return out;
 }
 
-// The PID of the program started under its private X server (its child).
+// The PID of the program started under its private X server (its child). Chosen by what the
+// process runs, not by its command line: between fork and exec the wrapper's other child (the
+// X server) still carries the wrapper's command line, which names the program.
 export function programPid(child) {
-  const r = spawnSync('pgrep', ['-P', String(child.pid), '-f', program], { encoding: 'utf8' });
-  const pid = parseInt((r.stdout || '').trim().split('\n')[0], 10);
-  return Number.isFinite(pid) ? pid : 0;
+  const r = spawnSync('pgrep', ['-P', String(child.pid)], { encoding: 'utf8' });
+  for (const line of (r.stdout || '').trim().split('\n')) {
+    const pid = parseInt(line, 10);
+    if (!Number.isFinite(pid)) continue;
+    try {
+      if (realpathSync(`/proc/${pid}/exe`) === realProgram()) return pid;
+    } catch { /* ended meanwhile, or not ours to read */ }
+  }
+  return 0;
+}
+
+let realProgramPath;
+function realProgram() {
+  if (realProgramPath === undefined) realProgramPath = realpathSync(program);
+  return realProgramPath;
 }

@@ -2,7 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
 import { join } from 'node:path';
-import { freshHome, startUnderXvfb, waitFor, startServer, programPid } from './helpers.mjs';
+import { freshHome, startUnderXvfb, waitFor, startServer, programPid, stop } from './helpers.mjs';
 
 // Whether the program holds its single-instance lock: the first thing it does after reading
 // its command line, long before the browser is up.
@@ -33,6 +33,7 @@ test('asked to end early in start-up, the browser still starts its tabs, saves t
     const session = JSON.parse(readFileSync(join(h.dataFolder, 'session.json'), 'utf8'));
     assert.deepEqual(session, [server.url('/early.html')], "the launch's tab is in the saved session");
   } finally {
+    await stop(child);  // ends it only if a check failed before it ended by itself
     // The engine's helper processes may hold the program's output open a while after it ends.
     child.stdout.destroy();
     child.stderr.destroy();
