@@ -141,14 +141,21 @@ std::string picture(const std::string& name) {
 const char* kAskingScript = R"((function () {
   if (window !== window.top || !window.ipc) return;
   const ids = { cat: 1, coffee: 2, woman: 3 };
+  const asks = {};
+  const ask = (id) => window.ipc.postMessage(JSON.stringify({ kind: 'ext', id, msg: asks[id] }));
+  // A picture that waited too long in a busy engine's queue is answered "busy" and asked
+  // again, as the screening script does.
+  let retries = 20;
   window.__vxReply = function (id, res) {
+    if (res && res.verdict === 'busy' && retries-- > 0) { setTimeout(() => ask(id), 500); return; }
     document.documentElement.setAttribute('data-verdict-' + id, res && res.verdict ? res.verdict : 'none');
   };
   addEventListener('load', function () {
     for (const img of document.images) {
-      window.ipc.postMessage(JSON.stringify({ kind: 'ext', id: ids[img.id], msg: { type: 'orvex:classify',
+      asks[ids[img.id]] = { type: 'orvex:classify',
         url: img.src, cacheId: img.src, noCache: false, mode: 'porda', sensitivity: 'med', cover: 'body',
-        hide: null, urgent: true, video: false } }));
+        hide: null, urgent: true, video: false };
+      ask(ids[img.id]);
     }
   });
 })();)";

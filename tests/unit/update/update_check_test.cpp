@@ -2,6 +2,7 @@
 // version is heard of), and the settings page's check, whose result reaches that page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -100,7 +101,11 @@ class UpdateHostTest : public HostTest {
   // Asks from the settings page and waits for the page's `vx-update` event.
   std::string checkFromPage(TabId page) {
     event(ev::TabIpc{page, "mirevo://localhost", R"({"kind":"page","cmd":"checkUpdate","id":3})"});
-    EXPECT_EQ(viewOf(page).scripts.back(), kOnlyInternal + R"(window.__vxReply && __vxReply(3, {"started":true}))");
+    // The reply comes first; a check that needs no fetch (no feed) may already have answered
+    // by the time the posted work runs, so the reply need not be the last script.
+    const auto& scripts = viewOf(page).scripts;
+    const std::string reply = kOnlyInternal + R"(window.__vxReply && __vxReply(3, {"started":true}))";
+    EXPECT_NE(std::find(scripts.begin(), scripts.end(), reply), scripts.end());
     const std::string prefix = kOnlyInternal + "window.dispatchEvent(new CustomEvent('vx-update', { detail: ";
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < until) {
