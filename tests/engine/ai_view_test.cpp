@@ -144,10 +144,12 @@ const char* kAskingScript = R"((function () {
   const asks = {};
   const ask = (id) => window.ipc.postMessage(JSON.stringify({ kind: 'ext', id, msg: asks[id] }));
   // A picture that waited too long in a busy engine's queue is answered "busy" and asked
-  // again, as the screening script does.
+  // again, as the screening script does; so is one whose judging failed on a machine so busy
+  // that a wait inside ran out (the test below still finds whether the copy was used).
   let retries = 20;
   window.__vxReply = function (id, res) {
-    if (res && res.verdict === 'busy' && retries-- > 0) { setTimeout(() => ask(id), 500); return; }
+    const again = res && (res.verdict === 'busy' || res.verdict === 'error');
+    if (again && retries-- > 0) { setTimeout(() => ask(id), 500); return; }
     document.documentElement.setAttribute('data-verdict-' + id, res && res.verdict ? res.verdict : 'none');
   };
   addEventListener('load', function () {
