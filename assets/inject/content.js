@@ -149,7 +149,7 @@
 
   const ATTRS = ['data-orvex', 'data-orvex-key', 'data-orvex-orig', 'data-orvex-srcset', 'data-orvex-fights',
     'data-orvex-tries', 'data-orvex-bg', 'data-orvex-bg-src', 'data-orvex-canvas', 'data-orvex-shot', 'data-orvex-busy',
-    'data-orvex-off', 'data-orvex-look', 'data-orvex-boxed', 'data-orvex-cut'];
+    'data-orvex-off', 'data-orvex-boxed', 'data-orvex-cut'];
   const ATTR_SET = new Set(ATTRS);
   const CARRIES_OURS = ATTRS.map((a) => `[${a}]`).join(',');
   const OWN = new WeakMap();
@@ -263,7 +263,6 @@
   // A shadow tree cannot see the root element's attributes, so its host mirrors them.
   function markHost(host) {
     if (!isEl(host)) return;
-    put(host, 'data-orvex-look', SH.guardLook(S));
     if (active) drop(host, 'data-orvex-off');
     else put(host, 'data-orvex-off', '');
   }
@@ -272,7 +271,6 @@
     const root = D.documentElement;
     if (!root) return;
     lastRootEl = root;
-    put(root, 'data-orvex-look', SH.guardLook(S));
     if (active) drop(root, 'data-orvex-off');
     else put(root, 'data-orvex-off', '');
     setFilterVariable(root);

@@ -143,13 +143,6 @@ self.MirevoShared = (function () {
     return s && s.cover === 'solid' ? `blur(${px}px) brightness(0)` : `blur(${px}px)`;
   }
 
-  // The look named on the root element for the always-on guard sheet, which cannot read
-  // variables the page could override: the blur in steps of 4 px, or "solid".
-  function guardLook(s) {
-    if (s && s.cover === 'solid') return 'solid';
-    return String(Math.min(60, Math.max(8, Math.round(blurPx(s) / 4) * 4)));
-  }
-
   // Key of the page verdict cache: what the engine was asked with, and the picture.
   function cacheKey(s, list, address) {
     const head = list ? JSON.stringify(list) : `${s.mode}|${s.pordaCover}`;
@@ -159,6 +152,6 @@ self.MirevoShared = (function () {
   return Object.freeze({
     DEFAULTS, CHECKLIST_KEYS, RESET_KEYS,
     withDefaults, applyChanges, normalHost, hostListed, isActive, checklist, hidesAll, looksAtPeople, blurPx,
-    filterValue, guardLook, cacheKey,
+    filterValue, cacheKey,
   });
 })();

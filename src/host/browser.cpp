@@ -229,6 +229,7 @@ Browser::Browser(platform::Platform& platform, const url::Parser& parser, Option
                         [this](alerts::Alert a) { raise(std::move(a)); }});
   platform_.setDownloadObserver(questions_.get());
   failures_ = std::make_unique<LoadFailures>(platform_);
+  guard_ = std::make_unique<GuardSheet>(options_.scripts.guardSheetTemplate);
   dock_ = std::make_unique<DevtoolsDock>(
       platform_, DevtoolsDock::Wiring{[this](Window& w) { layout(w); },
                                       [this] { return !pin_ || pin_->devtoolsAllowed(now()); }});

@@ -40,6 +40,7 @@
 #include "host/family_dns.h"
 #include "host/icon_cache.h"
 #include "host/image_routes.h"
+#include "host/guard_sheet.h"
 #include "host/load_failures.h"
 #include "host/notify_window.h"
 #include "host/questions.h"
@@ -454,6 +455,7 @@ class Browser {
   std::unique_ptr<Questions> questions_;
   std::unique_ptr<DevtoolsDock> dock_;
   std::unique_ptr<LoadFailures> failures_;
+  std::unique_ptr<GuardSheet> guard_;
 
   std::unique_ptr<WindowEvents> windowEvents_;
   std::unique_ptr<ViewEvents> viewEvents_;

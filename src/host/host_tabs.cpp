@@ -54,7 +54,7 @@ TabId Browser::openTab(const std::string& address, bool makeActive, bool isPriva
   spec.documentStartScripts = options_.scripts.pageScripts;
   spec.mainWorldScripts = options_.scripts.internalPageScripts;
   spec.mainWorldFrameScripts = options_.scripts.pageWorldScripts;
-  spec.userStyleSheets = options_.scripts.userStyleSheets;
+  spec.userStyleSheets = guard_->sheets();
   std::string error;
   const platform::ViewId view = platform_.createView(spec, tabObserver(), &error);
   if (!view) {

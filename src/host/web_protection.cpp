@@ -37,6 +37,10 @@ void Browser::settingsChangedForProtection() {
   filter::rebuildFilterState(filter_, settings_->record());
   platform_.publishState(webproc::kStateSettings, settings_->record().dump());
   familyDns_->configure(settings_->record());
+  if (guard_->update(settings_->record())) {
+    for (const Window* w : windows())
+      for (const Tab& t : w->tabs) platform_.setUserStyleSheets(t.view, guard_->sheets());
+  }
 }
 
 void Browser::publishDnsBlocked() {

@@ -308,6 +308,9 @@ class Platform {
   virtual void runPageScript(ViewId, std::string_view script, std::uint64_t frame = 0) = 0;
   // Runs a script in the browser's own script world of every frame of the view's page.
   virtual void runPageScriptInAllFrames(ViewId, std::string_view script) = 0;
+  // Replaces the view's user-level style sheets (as given at creation): documents already
+  // shown are restyled with them, documents to come get them from their start.
+  virtual void setUserStyleSheets(ViewId, const std::vector<std::string>& sheets) = 0;
   // Shows `html` in place of the page that failed: the view keeps `failedUrl` as its address
   // (and in its history, so that Back and reload work as for the page itself), while the
   // document is one of the browser's own pages at `documentUrl`, which its scripts and

@@ -3,6 +3,9 @@
 // runs again (and so before the next paint).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "core/fs/files.h"
 #include "engine_browser.h"
 #include "test_proxy.h"
 
@@ -14,15 +17,16 @@ namespace {
 constexpr const char* kSite = "http://www.riverside-school.org";
 
 // A text page whose script adds `add` to the body; the title says whether screening had
-// started before (the root carries its look once it has) and right after the page's task.
+// started before (the root carries the cover's filter once it has) and right after the page's task.
 std::string pageAdding(const std::string& add, const std::string& before = "") {
   return "<!doctype html><title>loading</title><p>Plain words only.</p><script>"
          "const root = document.documentElement;"
-         "const was = root.hasAttribute('data-orvex-look');" +
+         "const started = () => root.style.getPropertyValue('--orvex-filter') !== '';"
+         "const was = started();" +
          before +
          "document.body.insertAdjacentHTML('beforeend', " + nlohmann::json(add).dump() + ");"
          "queueMicrotask(() => { document.title = location.pathname + ': ' + was + ' ' + "
-         "root.hasAttribute('data-orvex-look'); });"
+         "started(); });"
          "</script>";
 }
 
@@ -96,4 +100,25 @@ TEST(PageBridgeOnEngine, ScreeningRunsUnderAPageContentPolicyThatForbidsEval) {
     // The page's own eval is refused, so the policy is in force; the picture was judged.
     EXPECT_EQ(e.tab(id)->title, prefix + "eval blocked, picture safe") << c.name;
   }
+}
+
+// The user-level guard sheet covers a picture that waits for its verdict with the look the
+// settings ask for, from the first paint, and a change of look restyles the open page.
+TEST(PageBridgeOnEngine, TheGuardCoversAWaitingPictureWithTheLookOfTheSettings) {
+  const auto cat = fs::readFile(std::filesystem::path(MIREVO_SOURCE_TREE) / "tools/bench-ai/pictures/chelsea.jpg");
+  ASSERT_TRUE(cat.has_value());
+  testProxy().add(std::string(kSite) + "/cat.jpg", *cat, "image/jpeg");
+  testProxy().add(std::string(kSite) + "/guard", "<!doctype html><title>guard</title><img id=p src='/cat.jpg'>");
+  // No AI view runs here, so the picture waits for its verdict for as long as the test looks.
+  EngineBrowser e({"about:blank"}, {{"warnInsecure", false}, {"blurAmount", 20}, {"failClosed", true}});
+  const host::Tab& tab = e.browser->current()->tabs[0];
+  e.browser->command("navigate", {{"input", std::string(kSite) + "/guard"}});
+  ASSERT_TRUE(spinUntil([&] { return tab.title == "guard"; }, 15000));
+  const auto filter = [&] { return evaluate(tab.view, "getComputedStyle(document.getElementById('p')).filter"); };
+  EXPECT_TRUE(spinUntil([&] { return filter().find("blur(20px)") != std::string::npos; }, 10000)) << filter();
+  EXPECT_EQ(filter().find("brightness(0)"), std::string::npos) << filter();
+
+  e.browser->command("setSettings", {{"patch", {{"cover", "solid"}, {"blurAmount", 36}}}});
+  EXPECT_TRUE(spinUntil([&] { return filter().find("blur(36px) brightness(0)") != std::string::npos; }, 10000))
+      << filter();
 }

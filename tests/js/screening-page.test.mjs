@@ -233,7 +233,6 @@ test('settings: pausing shows the page at once, resuming judges again, a checkli
   assert.equal(html.hasAttribute('data-orvex-off'), false);
 
   p.changeSettings({ blurAmount: 50, cover: 'solid' });
-  assert.equal(html.getAttribute('data-orvex-look'), 'solid');
   assert.match(html.style.getPropertyValue('--orvex-filter'), /blur\(50px\) brightness\(0\)/);
 
   const before = p.sent.length;
@@ -323,7 +322,6 @@ test('pictures in shadow roots are screened, and the host carries the root switc
   await p.tick(0);
   const inner = root.querySelector('#inner');
   assert.equal(p.state(inner), 'pending');
-  assert.equal(p.$('#host').getAttribute('data-orvex-look'), '28');
   p.box(inner, 300, 200);
   p.loaded(inner, 300, 200);
   await p.tick(0);

@@ -16,7 +16,6 @@ test('a picture is covered from the start, judged by address when near, and show
   const p = loadScreen('<body></body>', { judge: byName([['bad', { verdict: 'unsafe' }]]) });
   await p.tick(0);
   const html = p.doc.documentElement;
-  assert.equal(html.getAttribute('data-orvex-look'), '28');
   assert.equal(html.hasAttribute('data-orvex-off'), false);
 
   const img = p.doc.createElement('img');
@@ -258,7 +257,6 @@ test('attributes the page writes over ours are put back before the next paint', 
     [slow, 'data-orvex', 'revealed', 'pending'],
     [bad, 'data-orvex', null, 'hidden'],
     [p.doc.documentElement, 'data-orvex-off', '', null],
-    [p.doc.documentElement, 'data-orvex-look', '8', '28'],
     [slow, 'data-orvex-key', 'https://x.example/other.jpg', 'https://x.example/slow.jpg'],
   ];
   for (const [el, name, value, want] of rows) {

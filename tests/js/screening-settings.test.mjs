@@ -78,23 +78,20 @@ test('people are looked at and everything is hidden by the checklist, or by mode
   }
 });
 
-test('the blur is clamped to 8..60 px, 28 when unreadable, black when solid; the guard look steps by 4', () => {
+test('the blur is clamped to 8..60 px, 28 when unreadable, black when solid', () => {
+  // The browser reads the same settings for the guard sheet's look (inject/guard_sheet.cpp,
+  // whose unit test holds this table too).
   const rows = [
-    [{}, 'blur(28px)', '28'],
-    [{ blurAmount: 0 }, 'blur(28px)', '28'],
-    [{ blurAmount: 'x' }, 'blur(28px)', '28'],
-    [{ blurAmount: 3 }, 'blur(8px)', '8'],
-    [{ blurAmount: 99 }, 'blur(60px)', '60'],
-    [{ blurAmount: 33 }, 'blur(33px)', '32'],
-    [{ blurAmount: 34 }, 'blur(34px)', '36'],
-    [{ blurAmount: '40' }, 'blur(40px)', '40'],
-    [{ cover: 'solid', blurAmount: 12 }, 'blur(12px) brightness(0)', 'solid'],
+    [{}, 'blur(28px)'],
+    [{ blurAmount: 0 }, 'blur(28px)'],
+    [{ blurAmount: 'x' }, 'blur(28px)'],
+    [{ blurAmount: 3 }, 'blur(8px)'],
+    [{ blurAmount: 99 }, 'blur(60px)'],
+    [{ blurAmount: 33 }, 'blur(33px)'],
+    [{ blurAmount: '40' }, 'blur(40px)'],
+    [{ cover: 'solid', blurAmount: 12 }, 'blur(12px) brightness(0)'],
   ];
-  for (const [view, filter, look] of rows) {
-    const s = SH.withDefaults(view);
-    assert.equal(SH.filterValue(s), filter, JSON.stringify(view));
-    assert.equal(SH.guardLook(s), look, JSON.stringify(view));
-  }
+  for (const [view, filter] of rows) assert.equal(SH.filterValue(SH.withDefaults(view)), filter, JSON.stringify(view));
 });
 
 test('a changed key takes its new value, or its default when the value went away', () => {
@@ -119,15 +116,11 @@ test('verdict cache keys differ by checklist, sensitivity and address', () => {
   assert.equal(SH.cacheKey(SH.withDefaults({}), null, 'u'), 'porda|body|med|u');
 });
 
-test('the guard sheet is generated from its source and names every look the script can ask for', () => {
+test('the guard sheet is generated from its source and leaves the look for the browser to fill in', () => {
   execFileSync(process.execPath, [ROOT + 'tools/screening-check/make-guard.mjs', '--check']);
   const guard = readFileSync(ROOT + 'assets/inject/guard.css', 'utf8');
-  for (let px = 0; px <= 70; px++) {
-    for (const cover of ['blur', 'solid']) {
-      const look = SH.guardLook(SH.withDefaults({ blurAmount: px, cover }));
-      assert.ok(guard.includes(`:root[data-orvex-look="${look}"]`), `look ${look} in the document tree`);
-      assert.ok(guard.includes(`:host([data-orvex-look="${look}"]`), `look ${look} in shadow trees`);
-    }
+  for (const token of ['__PENDING_FILTER__', '__HIDDEN_FILTER__']) {
+    assert.equal(guard.split(token).length - 1, 2, `${token} once in the document tree and once in shadow trees`);
   }
   assert.doesNotMatch(guard, /var\(/, 'the page could set or register a variable');
   for (const painter of ['img', 'video', 'canvas', 'image', 'input[type="image" i]', 'object', 'embed']) {

@@ -58,7 +58,7 @@ TabScripts shippedTabScripts(std::string adCss) {
   t.pageScripts = {assemblePageScript(shippedPageScriptParts(std::move(adCss)))};
   t.internalPageScripts = {assets::text("inject/internal.js")};
   t.pageWorldScripts = {assets::text("inject/page-world.js")};
-  t.userStyleSheets = {assets::text("inject/guard.css")};
+  t.guardSheetTemplate = assets::text("inject/guard.css");
   return t;
 }
 

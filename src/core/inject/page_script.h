@@ -35,9 +35,9 @@ struct TabScripts {
   // Every frame, in the page's own world, before any script of the page: what screening
   // cannot see from its own world (closed shadow roots, pictures drawn into canvases).
   std::vector<std::string> pageWorldScripts;
-  // User-level style sheets of every frame: the floor of picture screening, which holds
-  // before any script has run.
-  std::vector<std::string> userStyleSheets;
+  // The user-level sheet of every frame, as a template for one look (see guard_sheet.h): the
+  // floor of picture screening, which holds before any script has run. Empty: none.
+  std::string guardSheetTemplate;
 };
 
 // The tab scripts as the embedded tree holds them, with the ad blocker's sheet as given.

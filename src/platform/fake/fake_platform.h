@@ -96,6 +96,9 @@ class FakePlatform : public Platform {
   void runScript(ViewId, std::string_view script, ScriptCompletion done) override;
   void runPageScript(ViewId, std::string_view script, std::uint64_t frame = 0) override;
   void runPageScriptInAllFrames(ViewId, std::string_view script) override;
+  void setUserStyleSheets(ViewId id, const std::vector<std::string>& sheets) override {
+    if (auto* v = view(id)) v->spec.userStyleSheets = sheets;
+  }
   std::string currentUrl(ViewId) const override;
   void setZoom(ViewId, double factor) override;
   void setMuted(ViewId, bool muted) override;

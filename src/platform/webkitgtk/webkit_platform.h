@@ -69,6 +69,7 @@ class WebKitPlatform final : public Platform {
   void runScript(ViewId, std::string_view script, ScriptCompletion done) override;
   void runPageScript(ViewId, std::string_view script, std::uint64_t frame = 0) override;
   void runPageScriptInAllFrames(ViewId, std::string_view script) override;
+  void setUserStyleSheets(ViewId, const std::vector<std::string>& sheets) override;
   std::string currentUrl(ViewId) const override;
   void setZoom(ViewId, double factor) override;
   void setMuted(ViewId, bool muted) override;

@@ -219,6 +219,25 @@ void connectViewSignals(ViewRec* rec) {
   g_signal_connect(v, "button-press-event", G_CALLBACK(onViewPress), rec);
 }
 
+namespace {
+void addUserStyleSheets(WebKitUserContentManager* content, const std::vector<std::string>& sheets) {
+  for (const auto& css : sheets) {
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                              WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content, sheet);
+    webkit_user_style_sheet_unref(sheet);
+  }
+}
+}  // namespace
+
+void WebKitPlatform::setUserStyleSheets(ViewId id, const std::vector<std::string>& sheets) {
+  ViewRec* rec = viewRec(id);
+  if (!rec) return;
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(rec->view);
+  webkit_user_content_manager_remove_all_style_sheets(content);
+  addUserStyleSheets(content, sheets);
+}
+
 ViewId WebKitPlatform::createView(const ViewSpec& spec, ViewObserver* observer, std::string* error) {
   if (spec.role == ViewRole::Ai) return createAiView(spec, observer, error);
   WindowRec* window = windowRec(spec.window);
@@ -242,12 +261,7 @@ ViewId WebKitPlatform::createView(const ViewSpec& spec, ViewObserver* observer, 
   };
   for (const auto& source : spec.mainWorldFrameScripts) addMainWorld(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   for (const auto& source : spec.mainWorldScripts) addMainWorld(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
-  for (const auto& css : spec.userStyleSheets) {
-    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                              WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
-    webkit_user_content_manager_add_style_sheet(content, sheet);
-    webkit_user_style_sheet_unref(sheet);
-  }
+  addUserStyleSheets(content, spec.userStyleSheets);
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, spec.devtoolsAllowed);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);

@@ -27,6 +27,7 @@ class HostTest : public ::testing::Test {
   int relaunched = 0;
   bool readOnly = false;
   bool extensionsEnabled = false;  // the extensions flag of the run
+  std::string guardTemplate;       // the picture guard sheet's template tabs are given (none)
   std::vector<std::vector<std::string>> settingsChanges;  // changed keys of each effective patch
   std::unique_ptr<Browser> browser;
 
@@ -44,6 +45,7 @@ class HostTest : public ::testing::Test {
     o.iconFetch = [](const imgcache::IconRequest&, const std::atomic<bool>&) { return imgcache::IconReply{}; };
     o.readOnly = readOnly;
     o.extensionsEnabled = extensionsEnabled;
+    o.scripts.guardSheetTemplate = guardTemplate;
     o.exit = [this] { exited = true; };
     o.relaunch = [this] { ++relaunched; };
     o.settingsChanged = [this](const settings::Record&, const std::vector<std::string>& keys) {
