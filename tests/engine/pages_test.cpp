@@ -131,11 +131,14 @@ TEST(PagesOnEngine, QuranAboutAndNewTabWorkFromTheirOwnFiles) {
   const platform::ViewId about = pageShown(e, "mirevo://localhost/pages/about.html");
   ASSERT_NE(about, 0u);
   EXPECT_TRUE(comesTo(about, "document.getElementById('version').textContent", "\"" + std::string(host::kVersion) + "\""));
+  // The page's own pictures are never left under the picture guard's blur.
+  EXPECT_TRUE(comesTo(about, "getComputedStyle(document.querySelector('.mark')).filter", "\"none\""));
 
   // New tab: the search box with the chosen engine's badge from the asset tree.
   ASSERT_TRUE(fromMenu(e, "q-New tab"));
   const platform::ViewId newTab = pageShown(e, "mirevo://localhost/pages/newtab.html");
   ASSERT_NE(newTab, 0u);
   EXPECT_TRUE(comesTo(newTab, "!!document.querySelector('#engineBtn .engine-badge.has-img')", "true"));
+  EXPECT_TRUE(comesTo(newTab, "getComputedStyle(document.querySelector('#engineBtn .engine-img')).filter", "\"none\""));
   EXPECT_TRUE(comesTo(newTab, "document.getElementById('searchNote').textContent", "\"SafeSearch enforced on Google\""));
 }
