@@ -685,6 +685,9 @@ test('Bangla: composed texts are written again in Bangla, and back in English', 
   assert.equal(p.$('searchInput').placeholder, DICT['Search safely or type a URL']);
   assert.equal(p.$('tiles').querySelector('.tile-remove').getAttribute('aria-label'), DICT.Remove + ' Maktaba');
   assert.match(p.text('statusFigures'), /^৩ /);
+  // Prayer times with the time of day in Bangla, not the engine's "AM"/"PM".
+  const times = [...p.w.document.querySelectorAll('.prayer-time')].map((e) => p.text(e));
+  assert.ok(times.length >= 5 && times.every((x) => /[০-৯]/.test(x) && /পূর্বাহ্ণ|অপরাহ্ণ/.test(x) && !/[A-Za-z]/.test(x)), times.join(' | '));
   p.w.dispatchEvent(new p.w.CustomEvent('vx-settings', { detail: { language: 'en' } }));
   await settle();
   assert.equal(p.text('searchNote'), 'SafeSearch enforced on Brave');
