@@ -635,6 +635,10 @@ test('the welcome says why a location could not be found, in the reader\'s langu
   const p = load({ settings: { editionChosen: false, language: 'bn' },
     geo: { getCurrentPosition: (ok, fail) => fail(fails.shift()) } });
   await p.ready();
+  // The switch shows the language the page opened in, although its words came after the welcome.
+  const pressed = () => [...p.$('welcome').querySelectorAll('[data-lang]')].filter((b) => b.getAttribute('aria-pressed') === 'true')
+    .map((b) => b.dataset.lang);
+  assert.deepEqual(pressed(), ['bn']);
   p.$('welcome').querySelector('[data-who="family"]').click();
   fails.push({ code: 3, message: 'Timeout expired' }, { code: 2, message: '  ' + GEOCLUE + '\n' });
   p.$('welcomeLocate').click();
@@ -648,6 +652,7 @@ test('the welcome says why a location could not be found, in the reader\'s langu
   p.w.VXI18n.apply('en');
   await settle();
   assert.equal(p.text('welcomeLocateMsg'), GEOCLUE + ' You can set it later in Settings.');
+  assert.deepEqual(pressed(), ['en']);
   p.close();
 });
 
