@@ -50,8 +50,8 @@
   function open() {
     w.open = true;
     w.theme = doc.documentElement.dataset.theme === 'light' ? 'light' : 'dark';
-    const lang = root.VXI18n && root.VXI18n.lang === 'bn' ? 'bn' : 'en';
-    for (const b of box.querySelectorAll('[data-lang]')) b.setAttribute('aria-pressed', String(b.dataset.lang === lang));
+    // The setting names the language: its words may still be on their way when this opens.
+    markLanguage(page.state.settings.language === 'bn' ? 'bn' : 'en');
     box.hidden = false;
     doc.documentElement.classList.add('welcoming');
     show(0);
@@ -126,10 +126,14 @@
   }
 
   /* Language, at once. */
+  function markLanguage(lang) {
+    for (const b of box.querySelectorAll('[data-lang]')) b.setAttribute('aria-pressed', String(b.dataset.lang === lang));
+  }
+  root.addEventListener('vx-lang', () => markLanguage(root.VXI18n && root.VXI18n.lang === 'bn' ? 'bn' : 'en'));
   for (const b of box.querySelectorAll('[data-lang]')) {
     b.addEventListener('click', () => {
       const lang = b.dataset.lang;
-      for (const o of box.querySelectorAll('[data-lang]')) o.setAttribute('aria-pressed', String(o === b));
+      markLanguage(lang);
       page.applyLanguage(lang);
       page.save({ language: lang });
     });

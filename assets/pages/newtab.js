@@ -217,8 +217,14 @@
 
   /* ---------- status chip ---------- */
 
+  // A time of day in the reader's language: the engine's Bangla locale data writes "AM"/"PM",
+  // so the day period is put in words of the page's own dictionary.
   function timeText(ms) {
-    try { return new Date(ms).toLocaleTimeString(locale(), { hour: 'numeric', minute: '2-digit' }); } catch (e) { return ''; }
+    try {
+      const d = new Date(ms);
+      const parts = new Intl.DateTimeFormat(locale(), { hour: 'numeric', minute: '2-digit' }).formatToParts(d);
+      return parts.map((p) => (p.type === 'dayPeriod' && lang() === 'bn' ? t(d.getHours() < 12 ? 'AM' : 'PM') : p.value)).join('');
+    } catch (e) { return ''; }
   }
 
   function compact(n) {

@@ -91,7 +91,15 @@
     return f.format(d);
   }
 
-  const time = (ms, opts) => date(ms, opts || { hour: 'numeric', minute: '2-digit' });
+  // The engine's Bangla locale data writes the time of day as "AM"/"PM": the reader's own
+  // words take their place.
+  function time(ms, opts) {
+    const o = opts || { hour: 'numeric', minute: '2-digit' };
+    const d = new Date(ms);
+    const f = dateFormat(o);
+    if (lang() !== 'bn' || !f || !Number.isFinite(d.getTime()) || typeof f.formatToParts !== 'function') return date(ms, o);
+    return f.formatToParts(d).map((p) => (p.type === 'dayPeriod' ? t(d.getHours() < 12 ? 'AM' : 'PM') : p.value)).join('');
+  }
 
   // Texts a page writes itself are painted again whenever the language changes, so switching
   // back and forth never leaves a stale translation behind.

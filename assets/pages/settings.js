@@ -677,6 +677,13 @@
     }
   }
 
+  // In a narrow window the section links sit in a bar across the top that may wrap onto more
+  // rows: its height decides where a section scrolls to and where the relaunch note sticks.
+  const side = doc.querySelector('.side');
+  if (side && typeof root.ResizeObserver === 'function') {
+    new root.ResizeObserver(() => doc.documentElement.style.setProperty('--side-h', side.offsetHeight + 'px')).observe(side);
+  }
+
   let currentSection = '';
   function onScroll() {
     const list = sections();

@@ -212,8 +212,11 @@ void Browser::on(const ev::DnsBlocked& e) {
 void Browser::on(const ev::PermAsk& e) { questions_->ask(e); }
 void Browser::on(const ev::DownloadAsk& e) { questions_->ask(e); }
 void Browser::on(const ev::NavFailed& e) {
-  // A page switched to HTTPS that fails soon after asks about plain HTTP instead.
-  if (checkFailedUpgrade(e.tab, e.url)) return;
+  // A page switched to HTTPS that fails soon after asks about plain HTTP instead, unless the
+  // failure is one plain HTTP would meet just the same: a name that does not exist or no
+  // network at all is said as it is, never as a site without encryption.
+  const bool plainCouldWork = e.error != platform::LoadError::NameNotFound && e.error != platform::LoadError::Offline;
+  if (plainCouldWork && checkFailedUpgrade(e.tab, e.url)) return;
   if (const Tab* t = cur().tab(e.tab)) failures_->show(*t, e.url, e.error);
 }
 void Browser::on(const ev::DevtoolsFound& e) { dock_->docked(cur(), e.tab, e.hwnd); }

@@ -1,6 +1,7 @@
 // The browser's own pages opened from the chrome's menu as a person would, on the real engine:
 // each draws what the host holds, and what the person does on it reaches the host.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include "core/text/utf8.h"
 #include "engine_browser.h"
@@ -131,11 +132,70 @@ TEST(PagesOnEngine, QuranAboutAndNewTabWorkFromTheirOwnFiles) {
   const platform::ViewId about = pageShown(e, "mirevo://localhost/pages/about.html");
   ASSERT_NE(about, 0u);
   EXPECT_TRUE(comesTo(about, "document.getElementById('version').textContent", "\"" + std::string(host::kVersion) + "\""));
+  // The page's own pictures are never left under the picture guard's blur.
+  EXPECT_TRUE(comesTo(about, "getComputedStyle(document.querySelector('.mark')).filter", "\"none\""));
 
   // New tab: the search box with the chosen engine's badge from the asset tree.
   ASSERT_TRUE(fromMenu(e, "q-New tab"));
   const platform::ViewId newTab = pageShown(e, "mirevo://localhost/pages/newtab.html");
   ASSERT_NE(newTab, 0u);
   EXPECT_TRUE(comesTo(newTab, "!!document.querySelector('#engineBtn .engine-badge.has-img')", "true"));
+  EXPECT_TRUE(comesTo(newTab, "getComputedStyle(document.querySelector('#engineBtn .engine-img')).filter", "\"none\""));
   EXPECT_TRUE(comesTo(newTab, "document.getElementById('searchNote').textContent", "\"SafeSearch enforced on Google\""));
+}
+
+// Opens an address by typing it into the address bar and pressing Enter.
+void typeAddress(EngineBrowser& e, const std::string& address) {
+  const platform::ViewId chrome = e.browser->current()->chrome;
+  ASSERT_TRUE(clickElement(chrome, "#address"));
+  ASSERT_TRUE(spinUntil([&] { return evaluate(chrome, "document.activeElement.id") == "\"address\""; }));
+  spinFor(200);
+  typeText(chrome, address);
+  ASSERT_TRUE(spinUntil([&] {
+    return evaluate(chrome, "document.getElementById('address').value") == nlohmann::json(address).dump();
+  }, 5000));
+  pressKey(chrome, "Return");
+}
+
+// The controls of a page that lie, wholly or in part, beyond the left or right edge of its
+// window (scrolled out of a bar, pushed off by a row that does not wrap).
+constexpr const char* kControlsOutside = R"JS((function(){
+  var out = [], width = document.documentElement.clientWidth;
+  document.querySelectorAll('a[href], button, input, select, textarea, [tabindex]').forEach(function (el) {
+    if (el.closest('[hidden]')) return;
+    var s = getComputedStyle(el);
+    if (s.display === 'none' || s.visibility === 'hidden') return;
+    var r = el.getBoundingClientRect();
+    if (r.width < 3 || r.height < 3) return;
+    if (r.left < -1 || r.right > width + 1) out.push((el.id || el.textContent.trim().slice(0, 20) || el.tagName) + ' ' + Math.round(r.left) + '..' + Math.round(r.right));
+  });
+  return out.join(', ');
+})())JS";
+
+TEST(PagesOnEngine, InANarrowWindowEveryControlOfEveryPageStaysInSight) {
+  EngineBrowser e({}, {{"editionChosen", true}});
+  ASSERT_TRUE(e.chromeReady());
+  GtkWidget* top = gtk_widget_get_toplevel(enginePlatform().widget(e.browser->current()->chrome));
+  ASSERT_TRUE(GTK_IS_WINDOW(top));
+  // The frame page spans the window: once it is 600 wide, the window is.
+  const platform::ViewId chrome = e.browser->current()->chrome;
+  // With no window manager on the test display, a new size is only taken up when the next one
+  // is asked for: the height is nudged by a pixel until the width has arrived.
+  bool narrow = false;
+  for (int attempt = 0; attempt < 10 && !narrow; ++attempt) {
+    gtk_window_resize(GTK_WINDOW(top), 600, 820 + attempt % 2);
+    narrow = spinUntil([&] { return evaluate(chrome, "innerWidth") == "600"; }, 1000);
+  }
+  ASSERT_TRUE(narrow) << "the frame page is " << evaluate(chrome, "innerWidth") << " wide";
+  for (const char* page : {"settings.html", "library.html#history", "library.html#bookmarks", "report.html", "quran.html",
+                           "about.html", "newtab.html"}) {
+    SCOPED_TRACE(page);
+    const std::string address = std::string("mirevo://localhost/pages/") + page;
+    typeAddress(e, address);
+    const platform::ViewId view = pageShown(e, address);
+    ASSERT_NE(view, 0u);
+    ASSERT_TRUE(comesTo(view, "innerWidth <= 600", "true"));
+    spinFor(1000);  // the page's own first drawing (cards, lists) settles
+    EXPECT_TRUE(comesTo(view, kControlsOutside, "\"\"", 5000));
+  }
 }

@@ -241,7 +241,11 @@ test('English and Bangla', async () => {
     await flush(5);
     assert.equal(p.doc.title, 'ইতিহাস');
     assert.equal(p.text(p.doc.querySelector('.day h2')), 'আজ');
-    assert.match(p.rows()[0].querySelector('.time').textContent, /[০-৯]/);
+    // The engine's Bangla locale data says "AM"/"PM": the page says it in Bangla.
+    const time = p.rows()[0].querySelector('.time').textContent;
+    assert.match(time, /[০-৯]/);
+    assert.match(time, /পূর্বাহ্ণ|অপরাহ্ণ/);
+    assert.doesNotMatch(time, /[A-Za-z]/);
     assert.equal(p.text('clearAll'), 'সব ইতিহাস মুছুন');
   } finally { p.close(); }
 });

@@ -635,6 +635,10 @@ test('the welcome says why a location could not be found, in the reader\'s langu
   const p = load({ settings: { editionChosen: false, language: 'bn' },
     geo: { getCurrentPosition: (ok, fail) => fail(fails.shift()) } });
   await p.ready();
+  // The switch shows the language the page opened in, although its words came after the welcome.
+  const pressed = () => [...p.$('welcome').querySelectorAll('[data-lang]')].filter((b) => b.getAttribute('aria-pressed') === 'true')
+    .map((b) => b.dataset.lang);
+  assert.deepEqual(pressed(), ['bn']);
   p.$('welcome').querySelector('[data-who="family"]').click();
   fails.push({ code: 3, message: 'Timeout expired' }, { code: 2, message: '  ' + GEOCLUE + '\n' });
   p.$('welcomeLocate').click();
@@ -648,6 +652,7 @@ test('the welcome says why a location could not be found, in the reader\'s langu
   p.w.VXI18n.apply('en');
   await settle();
   assert.equal(p.text('welcomeLocateMsg'), GEOCLUE + ' You can set it later in Settings.');
+  assert.deepEqual(pressed(), ['en']);
   p.close();
 });
 
@@ -685,6 +690,9 @@ test('Bangla: composed texts are written again in Bangla, and back in English', 
   assert.equal(p.$('searchInput').placeholder, DICT['Search safely or type a URL']);
   assert.equal(p.$('tiles').querySelector('.tile-remove').getAttribute('aria-label'), DICT.Remove + ' Maktaba');
   assert.match(p.text('statusFigures'), /^৩ /);
+  // Prayer times with the time of day in Bangla, not the engine's "AM"/"PM".
+  const times = [...p.w.document.querySelectorAll('.prayer-time')].map((e) => p.text(e));
+  assert.ok(times.length >= 5 && times.every((x) => /[০-৯]/.test(x) && /পূর্বাহ্ণ|অপরাহ্ণ/.test(x) && !/[A-Za-z]/.test(x)), times.join(' | '));
   p.w.dispatchEvent(new p.w.CustomEvent('vx-settings', { detail: { language: 'en' } }));
   await settle();
   assert.equal(p.text('searchNote'), 'SafeSearch enforced on Brave');

@@ -37,6 +37,54 @@ bool readEntry(const nlohmann::json& v, Entry& out) {
   return true;
 }
 
+// The entries of a damaged file that can still be read. The text is cut into the elements of
+// its outer array by a scan that only follows strings and brackets; each element is then read
+// on its own, so one bad entry, or a file cut short in the middle of one, costs that entry
+// alone. Text that does not start as an array gives nothing.
+EntryList salvageEntries(std::string_view text) {
+  EntryList out;
+  std::size_t i = 0;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+  if (i >= text.size() || text[i] != '[') return out;
+  std::size_t start = ++i;
+  long depth = 0;  // inside the outer array
+  bool inString = false, escaped = false;
+  auto take = [&](std::size_t end) {
+    const std::string_view item = text.substr(start, end - start);
+    if (item.find_first_not_of(" \t\n\r") == std::string_view::npos) return;
+    Entry e;
+    if (auto v = parseJson(item, ParseOptions{.rejectDuplicateKeys = true}); v && readEntry(*v, e)) {
+      out.push_back(std::move(e));
+    }
+  };
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      if (depth == 0) {
+        take(i);
+        return out;
+      }
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      take(i);
+      start = i + 1;
+    }
+  }
+  // Cut short: the element that was being written when the file ended is not whole.
+  return out;
+}
+
 }  // namespace
 
 std::optional<EntryList> readEntries(std::string_view text) {
@@ -59,7 +107,7 @@ EntryFile loadEntryFile(const std::filesystem::path& file) {
   if (auto text = fs::readFile(file)) {
     auto entries = readEntries(*text);
     f.damaged = !entries;
-    if (entries) f.entries = std::move(*entries);
+    f.entries = entries ? std::move(*entries) : salvageEntries(*text);
   }
   return f;
 }

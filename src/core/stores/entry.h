@@ -31,8 +31,9 @@ EntryList entriesFromText(std::string_view text);
 // Same, telling a damaged text (nothing) from an empty list.
 std::optional<EntryList> readEntries(std::string_view text);
 
-// An entry file as read: its list (empty when the file is missing or damaged), and whether
-// it was damaged.
+// An entry file as read: its list (empty when the file is missing; for a damaged file, the
+// entries that can still be read, one by one, up to where the text ends), and whether it
+// was damaged.
 struct EntryFile {
   EntryList entries;
   bool damaged = false;

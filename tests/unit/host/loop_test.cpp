@@ -270,6 +270,26 @@ TEST_F(HostTest, AFailedUpgradeAsksAboutPlainHttpAndCountsTheUpgrade) {
   fake.runPending();
   EXPECT_EQ(v.loads.back(), "mirevo://localhost/pages/blocked.html?u=http%3A%2F%2Fold.example%2Fa&c=insecure");
   EXPECT_TRUE(v.failurePages.empty());
+
+  // A name that does not exist, or no network, would fail over plain HTTP too: the failure
+  // page says so instead of offering the site without encryption.
+  const struct {
+    platform::LoadError error;
+    const char* kind;
+  } plainFailsToo[] = {{platform::LoadError::NameNotFound, "name"}, {platform::LoadError::Offline, "offline"}};
+  for (const auto& r : plainFailsToo) {
+    SCOPED_TRACE(r.kind);
+    const std::size_t loads = v.loads.size(), failures = v.failurePages.size();
+    v.observer->onReport(win().tab(id)->view, std::string(mirevo::webproc::kReportLoad),
+                         R"({"url":"https://gone.example/","upgradeHost":"gone.example","httpUrl":"http://gone.example/"})");
+    fake.runPending();
+    v.observer->onLoadFailed(win().tab(id)->view, {"https://gone.example/", r.error});
+    v.observer->onLoadFinished(win().tab(id)->view, "https://gone.example/", true);
+    fake.runPending();
+    for (std::size_t i = loads; i < v.loads.size(); ++i) EXPECT_EQ(v.loads[i].find("c=insecure"), std::string::npos) << v.loads[i];
+    ASSERT_EQ(v.failurePages.size(), failures + 1);
+    EXPECT_NE(v.failurePages.back()[1].find(std::string("?k=") + r.kind + "&"), std::string::npos) << v.failurePages.back()[1];
+  }
 }
 
 TEST_F(HostTest, AFailedLoadShowsItsPageWhoseCallsAreFewAndBoundToTheAddress) {

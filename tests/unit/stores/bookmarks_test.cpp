@@ -88,7 +88,7 @@ TEST(Bookmarks, AddAllSkipsPrivateNonWebAndKnownTabs) {
   EXPECT_EQ(reloaded.entries(), store.entries());
 }
 
-TEST(Bookmarks, FileFormatRoundTripsAndBadFilesLoadEmpty) {
+TEST(Bookmarks, FileFormatRoundTripsAndBadEntriesAreLeftOut) {
   TempDir dir;
   const EntryList list = {{"https://a.example/", "A", 1.5, "Work"},
                           {"https://b.example/", "", std::numeric_limits<double>::quiet_NaN(), ""}};
@@ -103,7 +103,7 @@ TEST(Bookmarks, FileFormatRoundTripsAndBadFilesLoadEmpty) {
       {"written by us", entriesToText(list), 2},
       {"folder optional, integer time", R"([{"url":"https://a/","title":"","at":5}])", 1},
       {"element lacks at", R"([{"url":"https://a/","title":"A"}])", 0},
-      {"one bad element spoils the list", R"([{"url":"https://a/","title":"","at":1},{"url":"https://b/","title":""}])", 0},
+      {"one bad element costs only itself", R"([{"url":"https://a/","title":"","at":1},{"url":"https://b/","title":""}])", 1},
       {"duplicate member", R"([{"url":"https://a/","title":"","at":1,"at":2}])", 0},
       {"url not a string", R"([{"url":5,"title":"","at":1}])", 0},
       {"folder not a string", R"([{"url":"https://a/","title":"","at":1,"folder":7}])", 0},

@@ -145,8 +145,46 @@ TEST(Session, RestoresTheFirst40WebUrls) {
   EXPECT_EQ(loadSession(dir.path()), (std::vector<std::string>{"https://a/", "http://b/"}));
 }
 
-// A file with one damaged entry loads as an empty list; what it held is moved aside at the
-// first save instead of being overwritten, for history and bookmarks alike.
+// A damaged file shows the entries that can still be read, each on its own: one bad entry,
+// or a file cut short in the middle of one, costs that entry alone.
+TEST(EntryFiles, ADamagedFileKeepsTheEntriesThatCanBeRead) {
+  struct Row {
+    const char* what;
+    std::string text;
+    std::vector<std::string> urls;
+  } rows[] = {
+      {"one entry without its title and time",
+       R"([{"url":"https://a.example/","title":"A","at":1},{"url":"https://x/"},{"url":"https://b.example/","title":"B","at":2}])",
+       {"https://a.example/", "https://b.example/"}},
+      {"cut short inside an entry", R"([{"url":"https://a.example/","title":"A, [b]","at":1},{"url":"https://b.exa)",
+       {"https://a.example/"}},
+      {"cut short between entries", "[{\"url\":\"https://a.example/\",\"title\":\"\\\"}\",\"at\":1},", {"https://a.example/"}},
+      {"a repeated member, a number and a nested list",
+       R"([{"url":"https://x/","url":"https://y/","title":"","at":1},7,[{"url":"https://z/"}],{"url":"https://c.example/","title":"","at":null}])",
+       {"https://c.example/"}},
+      {"invalid UTF-8 in one title", "[{\"url\":\"https://x/\",\"title\":\"\xff\",\"at\":1},{\"url\":\"https://d.example/\",\"title\":\"\",\"at\":1}]",
+       {"https://d.example/"}},
+      {"not an array", R"({"url":"https://a.example/","title":"A","at":1})", {}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    TempDir dir;
+    dir.write("history.json", r.text);
+    dir.write("bookmarks.json", r.text);
+    HistoryStore h(dir.path());
+    h.load();
+    mirevo::stores::BookmarkStore b(dir.path());
+    b.load();
+    for (const auto* list : {&h.entries(), &b.entries()}) {
+      std::vector<std::string> urls;
+      for (const auto& e : *list) urls.push_back(e.url);
+      EXPECT_EQ(urls, r.urls);
+    }
+  }
+}
+
+// What a damaged file held is moved aside at the first save instead of being overwritten,
+// for history and bookmarks alike.
 TEST(EntryFiles, ADamagedFileIsMovedAsideBeforeItIsOverwritten) {
   const std::string damaged = R"([{"url":"https://old.example/","title":"Old","at":1},{"url":"https://x/"}])";
   for (const char* name : {"history.json", "bookmarks.json"}) {
@@ -156,7 +194,7 @@ TEST(EntryFiles, ADamagedFileIsMovedAsideBeforeItIsOverwritten) {
     if (std::string(name) == "history.json") {
       HistoryStore h(dir.path());
       h.load();
-      EXPECT_TRUE(h.entries().empty());
+      EXPECT_EQ(h.entries().size(), 1u);
       h.recordVisit("https://new.example/", "New", kNow);
       EXPECT_TRUE(h.saveIfChanged());
       h.recordVisit("https://newer.example/", "Newer", kNow + 60'000);
@@ -164,12 +202,12 @@ TEST(EntryFiles, ADamagedFileIsMovedAsideBeforeItIsOverwritten) {
     } else {
       mirevo::stores::BookmarkStore b(dir.path());
       b.load();
-      EXPECT_TRUE(b.entries().empty());
+      EXPECT_EQ(b.entries().size(), 1u);
       EXPECT_TRUE(b.toggle("https://new.example/", "New", kNow));
       EXPECT_TRUE(b.toggle("https://newer.example/", "Newer", kNow));
     }
     EXPECT_EQ(dir.read(std::string(name) + ".damaged"), damaged);
-    EXPECT_EQ(entriesFromText(dir.read(name)).size(), 2u);
+    EXPECT_EQ(entriesFromText(dir.read(name)).size(), 3u) << "the entry that could be read, and the two new ones";
   }
   // A second damaged file goes beside the first, which stays as it was.
   {
