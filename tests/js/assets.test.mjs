@@ -30,7 +30,8 @@ test("the browser's own pages keep the picture guard's blur off their pictures",
   // Every blurring rule of the guard yields to that switch (the pages draw no shadow trees,
   // whose rules the switch on their host would govern).
   const guard = readFileSync(new URL('../../assets/inject/guard.css', import.meta.url), 'utf8').replace(/\/\*[\s\S]*?\*\//g, '');
-  const blurring = [...guard.matchAll(/([^{}]+)\{[^}]*filter:[^};]*blur\([^}]*\}/g)].map((m) => m[1]);
+  // The sheet is a template: the browser fills each __…_FILTER__ with the blur in use.
+  const blurring = [...guard.matchAll(/([^{}]+)\{[^}]*filter:\s*__[A-Z_]+_FILTER__[^}]*\}/g)].map((m) => m[1]);
   assert.ok(blurring.length > 0);
   for (const selectors of blurring) {
     for (const s of selectors.split(/,(?![^(]*\))/)) {
