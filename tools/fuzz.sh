@@ -57,10 +57,14 @@ if [ $do_build -eq 1 ]; then
   if [ ! -f "$build/build.ninja" ]; then
     command -v clang++ >/dev/null || { echo "fuzz.sh: clang++ is missing (apt-get install clang libclang-rt-14-dev)" >&2; exit 2; }
     # -O1 keeps the sanitizers' reports readable and the build quick; the engine's web
-    # process extension and the benchmarks are not needed here.
+    # process extension and the benchmarks are not needed here. Sources are compiled eight
+    # to a unit (a unity build): the JSON library, the test framework and the sanitizers'
+    # checks of their inline code are then compiled once per eight files instead of once
+    # per file, which takes about a third off this build.
     CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" \
-      -DMIREVO_SANITIZE=ON -DMIREVO_FUZZ=ON -DMIREVO_BENCH=OFF -DMIREVO_PCH=ON >/dev/null
+      -DMIREVO_SANITIZE=ON -DMIREVO_FUZZ=ON -DMIREVO_BENCH=OFF -DMIREVO_PCH=ON \
+      -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8 >/dev/null
   fi
   if ! grep -q '^MIREVO_FUZZ:BOOL=ON' "$build/CMakeCache.txt"; then
     echo "fuzz.sh: $build is a build without the fuzz targets; name another folder with -B" >&2

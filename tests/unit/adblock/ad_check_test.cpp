@@ -4,6 +4,7 @@
 
 #include "core/adblock/ad_check.h"
 #include "core/adblock/address_text.h"
+#include "unit/adblock/request_kinds.h"
 #include "unit/filter/filter_fixture.h"
 
 using namespace mirevo;
@@ -39,8 +40,7 @@ filter::FilterSettings adSettings(bool blockAds, std::vector<std::string> allowS
 }
 
 constexpr auto kNone = AdVerdict::kNone, kHost = AdVerdict::kAdHost, kPattern = AdVerdict::kAdPattern;
-constexpr auto kDoc = RequestKind::kDocument, kScript = RequestKind::kScript, kImage = RequestKind::kImage,
-               kData = RequestKind::kData, kOther = RequestKind::kOther;
+using namespace mirevo::adblock::test_kinds;
 
 }  // namespace
 

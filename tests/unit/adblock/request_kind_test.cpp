@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/adblock/request_kind.h"
+#include "unit/adblock/request_kinds.h"
 
 using namespace mirevo::adblock;
 
 namespace {
-constexpr auto kDoc = RequestKind::kDocument, kScript = RequestKind::kScript, kImage = RequestKind::kImage,
-               kData = RequestKind::kData, kOther = RequestKind::kOther;
+using namespace mirevo::adblock::test_kinds;
 
 // The Accept values the engine sets, as recorded.
 constexpr std::string_view kDocAccept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/dns/verdict_cache.h"
+#include "common/fixed_now.h"
 #include "common/temp_dir.h"
 
 namespace mirevo::dns {
@@ -13,7 +14,7 @@ namespace {
 
 using mirevo::testing::TempDir;
 
-constexpr double kNow = 1'700'000'000'000.0;
+using mirevo::testing::kNow;
 constexpr double kDay = 86'400'000.0;
 
 TEST(VerdictCache, WritesHostsInByteOrderWithWholeMilliseconds) {

@@ -4,6 +4,7 @@
 
 #include "core/pin/pin_hash.h"
 #include "core/pin/pin_lock.h"
+#include "common/fixed_now.h"
 #include "common/temp_dir.h"
 
 using namespace mirevo::pin;
@@ -11,7 +12,7 @@ using mirevo::testing::TempDir;
 using nlohmann::json;
 
 namespace {
-constexpr double kNow = 1'700'000'000'000.0;
+using mirevo::testing::kNow;
 constexpr double kSecond = 1000;
 constexpr double kMinute = 60000;
 

@@ -6,6 +6,7 @@
 #include "core/settings/settings_defaults.h"
 #include "core/settings/settings_store.h"
 #include "core/stores/json_text.h"
+#include "common/fixed_now.h"
 #include "common/temp_dir.h"
 
 using namespace mirevo::settings;
@@ -15,7 +16,7 @@ using mirevo::testing::TempDir;
 using nlohmann::json;
 
 namespace {
-constexpr double kNow = 1'700'000'000'000.0;
+using mirevo::testing::kNow;
 constexpr const char* kMigrated[] = {"hideWomenFaces", "hideWomenBody", "hideMen", "hideAll", "hideParts"};
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/stores/bookmark_import.h"
+#include "common/fixed_now.h"
 #include "common/temp_dir.h"
 
 using namespace mirevo::stores;
@@ -10,7 +11,7 @@ using mirevo::testing::TempDir;
 using nlohmann::json;
 
 namespace {
-constexpr double kNow = 1'700'000'000'000.0;
+using mirevo::testing::kNow;
 
 // A profile's Bookmarks file as Chromium writes it: three-space indent, checksum, version,
 // Windows-epoch microsecond dates as strings, guids, "url" and "folder" nodes, and the

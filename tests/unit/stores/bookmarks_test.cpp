@@ -7,13 +7,14 @@
 #include "core/stores/bookmarks.h"
 #include "core/stores/history.h"
 #include "core/text/utf8.h"
+#include "common/fixed_now.h"
 #include "common/temp_dir.h"
 
 using namespace mirevo::stores;
 using mirevo::testing::TempDir;
 
 namespace {
-constexpr double kNow = 1'700'000'000'000.0;
+using mirevo::testing::kNow;
 }
 
 TEST(Bookmarks, ToggleTwiceLeavesNoneAndWritesEachTime) {

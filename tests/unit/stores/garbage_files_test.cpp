@@ -13,6 +13,7 @@
 #include "core/stores/history.h"
 #include "core/stores/json_text.h"
 #include "core/stores/session.h"
+#include "common/fixed_now.h"
 #include "common/temp_dir.h"
 
 using namespace mirevo;
@@ -21,7 +22,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double kNow = 1'700'000'000'000.0;
+using mirevo::testing::kNow;
 
 struct Garbage {
   const char* name;

@@ -5,6 +5,7 @@
 #include "core/stores/bookmarks.h"
 #include "core/stores/history.h"
 #include "core/stores/session.h"
+#include "common/fixed_now.h"
 #include "common/temp_dir.h"
 
 using namespace mirevo::stores;
@@ -12,7 +13,7 @@ using mirevo::testing::TempDir;
 using nlohmann::json;
 
 namespace {
-constexpr double kNow = 1'700'000'000'000.0;
+using mirevo::testing::kNow;
 constexpr double kMinute = 60000;
 
 struct Visit {

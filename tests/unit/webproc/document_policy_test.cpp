@@ -15,7 +15,7 @@ void PrintTo(Destination d, std::ostream* os) { *os << "Destination(" << static_
 
 namespace {
 
-DocumentPolicy readyPolicy(nlohmann::json patch = nlohmann::json::object()) {
+DocumentPolicy readyDocumentPolicy(nlohmann::json patch = nlohmann::json::object()) {
   DocumentPolicy p;
   p.apply(webproc::kStateRules, nlohmann::json{{"base", assets::text("data/blocklists.json")},
                                                {"extra", assets::text("data/blocklists-extra.json")}}
@@ -61,7 +61,7 @@ TEST(DocumentPolicy, HoldsTopDocumentsUntilTheHostStateArrives) {
 }
 
 TEST(DocumentPolicy, TopDocumentsAndFramesTable) {
-  const auto p = readyPolicy({{"customBlock", {"blocked.test"}}});
+  const auto p = readyDocumentPolicy({{"customBlock", {"blocked.test"}}});
   struct Case {
     const char* url;
     Destination dest;
@@ -97,7 +97,7 @@ TEST(DocumentPolicy, TopDocumentsAndFramesTable) {
 }
 
 TEST(DocumentPolicy, PlainHttpUpgradeAndTheSitesTheUserAllowed) {
-  auto p = readyPolicy();
+  auto p = readyDocumentPolicy();
   const auto upgrade = p.decide("http://example.com/a", Destination::kTop, parser());
   ASSERT_TRUE(upgrade.report);
   EXPECT_EQ(upgrade.report->name, "nav.load");
@@ -111,7 +111,7 @@ TEST(DocumentPolicy, PlainHttpUpgradeAndTheSitesTheUserAllowed) {
 }
 
 TEST(DocumentPolicy, HostsTheFamilyResolverRefusedAreRefusedHere) {
-  auto p = readyPolicy();
+  auto p = readyDocumentPolicy();
   p.apply(webproc::kStateDnsBlocked, R"(["adult.example"])");
   const auto top = p.decide("https://www.adult.example/page", webproc::Destination::kTop, parser());
   EXPECT_TRUE(top.cancel);
