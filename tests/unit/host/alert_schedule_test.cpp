@@ -11,6 +11,16 @@ namespace mirevo::host::testing {
 namespace {
 
 constexpr double kMin = 60000;
+
+// The last entry of a list the test double records, or an empty text and a failed check when
+// it recorded nothing (back() of an empty list would read outside it).
+std::string lastOf(const std::vector<std::string>& list) {
+  if (list.empty()) {
+    ADD_FAILURE() << "nothing was recorded";
+    return {};
+  }
+  return list.back();
+}
 const std::string kSetBreak = "window.VXShell && VXShell.setBreak && VXShell.setBreak(";
 
 class BreakTest : public HostTest {
@@ -41,11 +51,21 @@ class BreakTest : public HostTest {
     }
     return out;
   }
+  // The last of them; a failed check, not a read before the start of an empty list, when the
+  // chrome was told of none.
+  json lastTold() {
+    auto all = told();
+    if (all.empty()) {
+      ADD_FAILURE() << "the chrome was told of no break";
+      return "(none told)";
+    }
+    return all.back();
+  }
   void pageCall(TabId tab, const std::string& cmd, const json& args, int id) {
     event(ev::TabIpc{tab, "mirevo://localhost", json{{"kind", "page"}, {"cmd", cmd}, {"args", args}, {"id", id}}.dump()});
   }
   json reply(TabId tab) {
-    const std::string& s = viewOf(tab).scripts.back();
+    const std::string s = lastOf(viewOf(tab).scripts);
     const auto comma = s.find(", ", s.rfind("__vxReply("));
     return json::parse(s.substr(comma + 2, s.size() - comma - 3));
   }
@@ -63,7 +83,7 @@ TEST_F(BreakTest, ABreakHidesAndMutesEveryTabAndEndsOnTime) {
   for (TabId id : ids) {
     EXPECT_FALSE(viewOf(id).visible);
     EXPECT_TRUE(viewOf(id).muted);
-    EXPECT_EQ(viewOf(id).pageScripts.back(),
+    EXPECT_EQ(lastOf(viewOf(id).pageScripts),
               "document.pictureInPictureElement && document.exitPictureInPicture().catch(() => {})");
   }
   ASSERT_EQ(told().size(), 1u);
@@ -79,7 +99,7 @@ TEST_F(BreakTest, ABreakHidesAndMutesEveryTabAndEndsOnTime) {
   EXPECT_EQ(told().size(), 1u) << "an unchanged break is not sent again";
   tick(2);
   EXPECT_FALSE(win().breakActive) << "the break ends at its end";
-  EXPECT_EQ(told().back(), nullptr);
+  EXPECT_EQ(lastTold(), nullptr);
   EXPECT_TRUE(viewOf(win().active).visible);
   EXPECT_FALSE(viewOf(ids[0]).muted);
   EXPECT_TRUE(viewOf(ids[1]).muted) << "each tab gets its own muted state back";
@@ -93,17 +113,17 @@ TEST_F(BreakTest, SkippingNeedsThePinAndPassesOverEveryBreakThatEndsNoLater) {
   breaks({window(now - 2 * 60 * kMin, now + 7 * 60 * kMin),
           window(now + 6 * 60 * kMin + 10 * kMin, now + 6 * 60 * kMin + 20 * kMin, "salah", "Fajr"),
           window(now - kMin, now + 8 * 60 * kMin, "schedule", "Longer")});
-  ASSERT_EQ(told().back()["label"], "Bedtime");
-  EXPECT_EQ(told().back()["pin"], true) << "the card offers the parent's skip";
+  ASSERT_EQ(lastTold()["label"], "Bedtime");
+  EXPECT_EQ(lastTold()["pin"], true) << "the card offers the parent's skip";
 
   send({{"cmd", "skipBreak"}});
   EXPECT_TRUE(win().pinPrompt);
   EXPECT_TRUE(win().breakActive) << "nothing is skipped before the PIN";
   send({{"cmd", "unlock"}, {"pin", "2468"}});
-  EXPECT_EQ(told().back()["label"], "Longer") << "a break that ends later takes the place of the skipped one";
+  EXPECT_EQ(lastTold()["label"], "Longer") << "a break that ends later takes the place of the skipped one";
   send({{"cmd", "skipBreak"}});
   EXPECT_FALSE(win().breakActive);
-  EXPECT_EQ(told().back(), nullptr);
+  EXPECT_EQ(lastTold(), nullptr);
 
   clock = now + 6 * 60 * kMin + 15 * kMin;
   tick();
@@ -140,7 +160,7 @@ TEST_F(BreakTest, ASiteLimitCountsTheSiteAndItsSubdomainsAndEndsAtMidnight) {
   EXPECT_FALSE(win().breakActive);
   tick(1);
   EXPECT_TRUE(win().breakActive) << "60 s of the site and its subdomain together";
-  EXPECT_EQ(told().back(), (json{{"kind", "limit"}, {"label", "video.example"}, {"end", midnight()}, {"pin", false}}));
+  EXPECT_EQ(lastTold(), (json{{"kind", "limit"}, {"label", "video.example"}, {"end", midnight()}, {"pin", false}}));
   tick(5);
   EXPECT_DOUBLE_EQ(browser->siteUsage("video.example"), 60) << "time under a break does not count";
 
@@ -246,7 +266,7 @@ TEST_F(BreakTest, PrayerAlertsRaiseTheirCardAndPlayTheirSound) {
     }
     EXPECT_EQ(fake.soundPlays.size(), plays + (r.chime ? 1 : 0)) << r.args.dump();
     if (r.chime) {
-      EXPECT_EQ(fake.soundPlays.back(), (dir.path() / "chime.wav").string());
+      EXPECT_EQ(lastOf(fake.soundPlays), (dir.path() / "chime.wav").string());
     }
   }
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "chime.wav"), 44u + 370438u) << "the chime is made on first use";
@@ -258,7 +278,7 @@ TEST_F(BreakTest, TheUsersSoundFileOrTheChimeWithANoteWhenItCannotBePlayed) {
   start({}, {{"adhanSound", "file"}, {"adhanFile", adhan.string()}});
   send({{"cmd", "prayerAlert"}, {"name", "Isha"}, {"key", "I:1"}, {"kind", "now"}});
   ASSERT_EQ(fake.soundPlays.size(), 1u);
-  EXPECT_EQ(fake.soundPlays.back(), adhan.string());
+  EXPECT_EQ(lastOf(fake.soundPlays), adhan.string());
   const auto alerts = browser->alertLog().alerts.size();
 
   // The player finds it is no sound it can read: the chime plays instead, with a note.
@@ -267,14 +287,14 @@ TEST_F(BreakTest, TheUsersSoundFileOrTheChimeWithANoteWhenItCannotBePlayed) {
   failed();
   fake.runPending();
   ASSERT_EQ(fake.soundPlays.size(), 2u);
-  EXPECT_EQ(fake.soundPlays.back(), (dir.path() / "chime.wav").string());
+  EXPECT_EQ(lastOf(fake.soundPlays), (dir.path() / "chime.wav").string());
   ASSERT_EQ(browser->alertLog().alerts.size(), alerts + 1);
   EXPECT_EQ(browser->alertLog().alerts.back().title, "Sound");
 
   // A file that is not there: the chime at once, and the same note.
   send({{"cmd", "setSettings"}, {"patch", {{"adhanFile", (dir.path() / "gone.wav").string()}}}});
   send({{"cmd", "prayerAlert"}, {"name", "Fajr"}, {"key", "F:1"}, {"kind", "now"}});
-  EXPECT_EQ(fake.soundPlays.back(), (dir.path() / "chime.wav").string());
+  EXPECT_EQ(lastOf(fake.soundPlays), (dir.path() / "chime.wav").string());
   EXPECT_EQ(browser->alertLog().alerts.back().title, "Sound");
   EXPECT_NE(browser->alertLog().alerts.back().text.find("could not be played"), std::string::npos);
 }
@@ -309,7 +329,7 @@ TEST_F(BreakTest, TheSettingsPageTestsAndStopsTheSoundAndReadsTheUsage) {
       EXPECT_EQ(fake.soundPlays.size(), plays) << r.args.dump();
     } else {
       ASSERT_EQ(fake.soundPlays.size(), plays + 1) << r.args.dump();
-      EXPECT_EQ(fake.soundPlays.back(), r.played) << r.args.dump();
+      EXPECT_EQ(lastOf(fake.soundPlays), r.played) << r.args.dump();
     }
   }
   fake.soundStarts = false;
