@@ -60,7 +60,8 @@ if [ $do_build -eq 1 ]; then
     # process extension and the benchmarks are not needed here. Sources are compiled eight
     # to a unit (a unity build): the JSON library, the test framework and the sanitizers'
     # checks of their inline code are then compiled once per eight files instead of once
-    # per file, which takes about a third off this build.
+    # per file (eight of the stores' sources took 42 s of processor time one by one, 26 s
+    # as one unit).
     CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" \
       -DMIREVO_SANITIZE=ON -DMIREVO_FUZZ=ON -DMIREVO_BENCH=OFF -DMIREVO_PCH=ON \
