@@ -83,11 +83,10 @@ platform::ViewId openTyped(EngineBrowser& e, const std::string& address) {
 
 struct KeyboardPage {
   const char* address;
+  int stops;            // how many controls Tab must walk through, at least 8
   const char* control;  // a harmless control that Enter is pressed on
   const char* done;     // a script that comes to true once that control has done its work
 };
-
-constexpr int kStops = 8;
 
 }  // namespace
 
@@ -99,9 +98,9 @@ TEST(KeyboardPages, TabReachesVisibleFocusedControlsShiftTabGoesBackEnterClicks)
   ASSERT_TRUE(e.chromeReady());
   ASSERT_TRUE(spinUntil([&] { return e.browser->history().entries().size() >= 3; })) << "the visits were not recorded";
   const KeyboardPage pages[] = {
-      {"mirevo://localhost/pages/settings.html", "#nav a[data-section=\"privacy\"]", "location.hash === '#privacy'"},
-      {"mirevo://localhost/pages/library.html#history", "#tabBookmarks", "location.hash === '#bookmarks'"},
-      {"mirevo://localhost/pages/newtab.html", "#engineBtn",
+      {"mirevo://localhost/pages/settings.html", 16, "#nav a[data-section=\"privacy\"]", "location.hash === '#privacy'"},
+      {"mirevo://localhost/pages/library.html#history", 10, "#tabBookmarks", "location.hash === '#bookmarks'"},
+      {"mirevo://localhost/pages/newtab.html", 16, "#engineBtn",
        "document.getElementById('engineBtn').getAttribute('aria-expanded') === 'true' && "
        "!document.getElementById('engineMenu').hidden"},
   };
@@ -114,7 +113,7 @@ TEST(KeyboardPages, TabReachesVisibleFocusedControlsShiftTabGoesBackEnterClicks)
     // Forward: every press lands on a new control further down the page, in sight and ringed.
     std::set<int> seen;
     Focused before, now;
-    for (int press = 0; press < kStops; ++press) {
+    for (int press = 0; press < page.stops; ++press) {
       before = now;
       pressKey(view, "Tab");
       spinUntil([&] { return focused(view).index != before.index; }, 2000);
