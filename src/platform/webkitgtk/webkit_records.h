@@ -3,6 +3,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/webkitgtk/webkit_platform.h"
 
 namespace mirevo::platform {
@@ -45,12 +48,16 @@ struct WebKitPlatform::ViewRec {
   bool inspectorWired = false;
   bool devtoolsOpen = false;
   GtkWidget* inspectorView = nullptr;
+  // The user-level style sheets in the view's content manager (a reference each), so that a
+  // new set can go in before the old one comes out.
+  std::vector<WebKitUserStyleSheet*> userSheets;
 
   ViewRec() = default;
   ViewRec(const ViewRec&) = delete;
   ViewRec& operator=(const ViewRec&) = delete;
   ~ViewRec() {
     if (badCertificate) g_object_unref(badCertificate);
+    for (auto* sheet : userSheets) webkit_user_style_sheet_unref(sheet);
   }
 };
 

@@ -220,22 +220,32 @@ void connectViewSignals(ViewRec* rec) {
 }
 
 namespace {
-void addUserStyleSheets(WebKitUserContentManager* content, const std::vector<std::string>& sheets) {
+// Adds the sheets to the content manager; the returned references are the caller's.
+std::vector<WebKitUserStyleSheet*> addUserStyleSheets(WebKitUserContentManager* content,
+                                                      const std::vector<std::string>& sheets) {
+  std::vector<WebKitUserStyleSheet*> added;
   for (const auto& css : sheets) {
     WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                               WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(content, sheet);
-    webkit_user_style_sheet_unref(sheet);
+    added.push_back(sheet);
   }
+  return added;
 }
 }  // namespace
 
 void WebKitPlatform::setUserStyleSheets(ViewId id, const std::vector<std::string>& sheets) {
   ViewRec* rec = viewRec(id);
   if (!rec) return;
+  // The new sheets go in before the old ones come out: the picture guard is one of them, and
+  // between the two steps the page could paint a frame with no guard at all.
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(rec->view);
-  webkit_user_content_manager_remove_all_style_sheets(content);
-  addUserStyleSheets(content, sheets);
+  std::vector<WebKitUserStyleSheet*> old = std::move(rec->userSheets);
+  rec->userSheets = addUserStyleSheets(content, sheets);
+  for (auto* sheet : old) {
+    webkit_user_content_manager_remove_style_sheet(content, sheet);
+    webkit_user_style_sheet_unref(sheet);
+  }
 }
 
 ViewId WebKitPlatform::createView(const ViewSpec& spec, ViewObserver* observer, std::string* error) {
@@ -261,7 +271,7 @@ ViewId WebKitPlatform::createView(const ViewSpec& spec, ViewObserver* observer, 
   };
   for (const auto& source : spec.mainWorldFrameScripts) addMainWorld(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   for (const auto& source : spec.mainWorldScripts) addMainWorld(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
-  addUserStyleSheets(content, spec.userStyleSheets);
+  std::vector<WebKitUserStyleSheet*> userSheets = addUserStyleSheets(content, spec.userStyleSheets);
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, spec.devtoolsAllowed);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -275,10 +285,12 @@ ViewId WebKitPlatform::createView(const ViewSpec& spec, ViewObserver* observer, 
   g_object_unref(settings);
   g_object_unref(content);
   if (!widget) {
+    for (auto* sheet : userSheets) webkit_user_style_sheet_unref(sheet);
     if (error) *error = "the engine could not create a web view";
     return 0;
   }
   auto rec = std::make_unique<ViewRec>();
+  rec->userSheets = std::move(userSheets);
   rec->platform = this;
   rec->id = nextView_++;
   rec->view = WEBKIT_WEB_VIEW(widget);
