@@ -108,7 +108,9 @@ TEST(PageBridgeOnEngine, TheGuardCoversAWaitingPictureWithTheLookOfTheSettings) 
   const auto cat = fs::readFile(std::filesystem::path(MIREVO_SOURCE_TREE) / "tools/bench-ai/pictures/chelsea.jpg");
   ASSERT_TRUE(cat.has_value());
   testProxy().add(std::string(kSite) + "/cat.jpg", *cat, "image/jpeg");
-  testProxy().add(std::string(kSite) + "/guard", "<!doctype html><title>guard</title><img id=p src='/cat.jpg'>");
+  // The page claims the switch our own pages use to keep the guard off; a web page may not.
+  testProxy().add(std::string(kSite) + "/guard",
+                  "<!doctype html><html data-orvex-off><title>guard</title><img id=p src='/cat.jpg'></html>");
   // No AI view runs here, so the picture waits for its verdict for as long as the test looks.
   EngineBrowser e({"about:blank"}, {{"warnInsecure", false}, {"blurAmount", 20}, {"failClosed", true}});
   const host::Tab& tab = e.browser->current()->tabs[0];
